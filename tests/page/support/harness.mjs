@@ -1,0 +1,122 @@
+// Test harness for the editor page: Debian's Chromium driven by playwright-core, the page served
+// from ui/ (JUCE's page library from the JUCE tree), and the stand-in native side (native-side.js).
+//
+//   const session = await startSession();            // server + browser, once per test file
+//   const view = await session.open({ params: { feedback: 52.5 } });
+//   await view.host.idle();                          // every message handled, both ways
+//   await view.host.log();                           // what the host saw: values, gestures, calls
+//   await view.close();  await session.close();
+//
+// open(options):
+//   native: false       no native side at all (the page library puts its placeholder in place)
+//   params, answerRelays, natives, uiLanguage, presets, factoryPresets, currentPreset
+//                       passed to the stand-in (see native-side.js)
+//   localStorage        { key: text } stored for the page's origin before it loads
+//   waitForIdle         false: return right after the document has loaded
+// view: { page, host, console, close }; `console` collects { type, text } of every console
+// message. host wraps window.__standIn: log(), clearLog(), parameter(id), setParameter(id, plain),
+// emit(eventId, payload), setNative(name, spec), release(name, result), pending(name), idle(),
+// sendLevel(level) (the editor's timer call, level written with four decimals).
+import { chromium } from "playwright-core";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { startPageServer } from "./server.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const standInScript = path.join(here, "native-side.js");
+
+export const VIEW = { width: 700, height: 196 };
+export const outputDir = process.env.SKARVEL_PAGE_OUTPUT || path.resolve(here, "..", "output");
+
+const CHROMIUM_ARGS = [
+    "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+];
+
+export async function startSession() {
+    const server = await startPageServer();
+    const userDataDir = await mkdtemp(path.join(tmpdir(), "skarvel-page-"));
+    const context = await chromium.launchPersistentContext(userDataDir, {
+        executablePath: "/usr/bin/chromium",
+        headless: true,
+        args: CHROMIUM_ARGS,
+        viewport: VIEW,
+    });
+    // The persistent context opens a first tab; the tests use their own pages.
+    for (const page of context.pages()) await page.close();
+
+    async function open(options = {}) {
+        const page = await context.newPage();
+        await page.setViewportSize(VIEW);
+        const messages = [];
+        page.on("console", (message) => messages.push({ type: message.type(), text: message.text() }));
+        page.on("pageerror", (error) => messages.push({ type: "pageerror", text: String(error) }));
+
+        const { native = true, localStorage = null, waitForIdle = true, ...standInConfig } = options;
+        if (localStorage) {
+            await page.addInitScript((entries) => {
+                for (const [key, value] of Object.entries(entries)) window.localStorage.setItem(key, value);
+            }, localStorage);
+        }
+        if (native) {
+            await page.addInitScript((config) => { window.__standInConfig = config; }, standInConfig);
+            await page.addInitScript({ path: standInScript });
+        }
+        await page.goto(server.url, { waitUntil: "load" });
+        const host = native ? hostOf(page) : null;
+        if (host && waitForIdle) await host.idle();
+        return { page, host, console: messages, close: () => page.close() };
+    }
+
+    async function close() {
+        await context.close();
+        await server.close();
+        await rm(userDataDir, { recursive: true, force: true });
+    }
+
+    return { open, close, url: server.url };
+}
+
+function hostOf(page) {
+    const call = (method, ...args) => page.evaluate(([m, a]) => window.__standIn[m](...a), [method, args]);
+    return {
+        log: () => page.evaluate(() => window.__standIn.log.slice()),
+        clearLog: () => call("clearLog"),
+        parameter: (id) => call("parameter", id),
+        setParameter: async (id, plain) => { await call("setParameter", id, plain); await call("whenIdle"); },
+        emit: async (eventId, payload) => { await call("emit", eventId, payload); await call("whenIdle"); },
+        setNative: (name, spec) => call("setNative", name, spec),
+        release: async (name, result) => { const released = await call("release", name, result); await call("whenIdle"); return released; },
+        pending: (name) => call("pending", name),
+        idle: () => call("whenIdle"),
+        sendLevel: (level) => page.evaluate(`updateLEDMeter(${Number(level).toFixed(4)})`),
+    };
+}
+
+// Resolves after `count` animation frames of the page.
+export function frames(page, count = 1) {
+    return page.evaluate((n) => new Promise((resolve) => {
+        let left = n;
+        const step = () => (--left <= 0 ? resolve() : requestAnimationFrame(step));
+        requestAnimationFrame(step);
+    }), count);
+}
+
+// The page's box of an element, in canvas pixels, or null when absent.
+export function box(page, selector) {
+    return page.evaluate((s) => {
+        const element = document.querySelector(s);
+        if (!element) return null;
+        const r = element.getBoundingClientRect();
+        return { x: r.left, y: r.top, width: r.width, height: r.height, right: r.right, bottom: r.bottom };
+    }, selector);
+}
+
+// Switches the page's language as a script in the page would, and lets the repaint finish.
+export async function setLanguage(page, language) {
+    await page.evaluate((code) => window.__setLanguage(code), language);
+}
+
+export const LANGUAGES = ["en", "fr", "zh-Hans"];
