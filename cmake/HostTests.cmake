@@ -1,0 +1,1 @@
+# Host-level tests load the built bundle; they come later in this file.

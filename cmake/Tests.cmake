@@ -1,0 +1,40 @@
+# One GoogleTest executable per tests/ folder, each linking the shared-code
+# library, so no test recompiles the plug-in's sources.
+include(CTest)
+find_package(GTest REQUIRED)
+
+file(GLOB SKARVEL_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+
+# skarvel_add_test_suite(<folder> [XVFB])
+function(skarvel_add_test_suite folder)
+    cmake_parse_arguments(ARG "XVFB" "" "" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    set(target skarvel_${folder}_tests)
+    add_executable(${target} ${sources} ${SKARVEL_TEST_SUPPORT})
+    target_include_directories(${target} PRIVATE
+        ${CMAKE_SOURCE_DIR}
+        ${CMAKE_SOURCE_DIR}/tests
+        $<TARGET_PROPERTY:Skarvel,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:Skarvel,COMPILE_DEFINITIONS>
+        SKARVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        SKARVEL_VST3_BUNDLE="$<TARGET_BUNDLE_DIR:Skarvel_VST3>")
+    target_link_libraries(${target} PRIVATE Skarvel GTest::gtest)
+    if(ARG_XVFB)
+        add_test(NAME ${folder}
+                 COMMAND timeout -k 10 900 xvfb-run -a -s "-screen 0 1280x800x24" $<TARGET_FILE:${target}>)
+    else()
+        add_test(NAME ${folder} COMMAND $<TARGET_FILE:${target}>)
+    endif()
+    set_tests_properties(${folder} PROPERTIES ENVIRONMENT "GTEST_COLOR=0")
+endfunction()
+
+skarvel_add_test_suite(plugin)
+skarvel_add_test_suite(presets)
+skarvel_add_test_suite(editor XVFB)
+
+include(${CMAKE_CURRENT_LIST_DIR}/HostTests.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PageTests.cmake)
