@@ -14,7 +14,7 @@ SEED = 1907
 FRESH = np.array([236, 219, 186], np.float32)   # the sheet where it kept its colour
 AGED = np.array([214, 181, 132], np.float32)    # toned by light and time
 STAIN = np.array([0.86, 0.74, 0.58], np.float32)  # brown multiply of a water stain
-TIDE = np.array([0.70, 0.54, 0.36], np.float32)   # its darker drying edge
+TIDE = np.array([0.80, 0.62, 0.40], np.float32)   # its darker drying edge
 FOX = np.array([0.78, 0.58, 0.40], np.float32)    # rust-brown foxing spot
 DIRT = np.array([0.62, 0.50, 0.38], np.float32)   # grime settled in a crack
 
@@ -41,24 +41,28 @@ def _water_stains(rng):
     y, x = np.mgrid[0:HEIGHT, 0:WIDTH].astype(np.float32)
     body = np.zeros((HEIGHT, WIDTH), np.float32)
     tide = np.zeros((HEIGHT, WIDTH), np.float32)
-    # Centre x, centre y, radius, aspect, strength: spread so that the band the
-    # page shows (the middle third of the rows) crosses several of them.
-    stains = [(95, 270, 150, 0.7, 1.0), (660, 310, 190, 0.6, 0.85), (400, 95, 120, 0.8, 0.6),
-              (310, 505, 130, 0.9, 0.75), (770, 40, 110, 0.9, 0.55), (540, 585, 90, 0.7, 0.5),
-              (250, 300, 60, 1.0, 0.5), (470, 330, 45, 0.9, 0.45)]
-    for cx, cy, radius, aspect, strength in stains:
+    # Centre x, centre y, radius, aspect, strength, tide line: spread so that
+    # the band the page shows (the middle third of the rows) crosses several.
+    stains = [(110, 270, 130, 0.7, 0.9, 1.0), (650, 330, 170, 0.55, 0.7, 0.8),
+              (420, 80, 110, 0.8, 0.5, 0.0), (300, 520, 120, 0.9, 0.6, 0.6),
+              (760, 40, 90, 0.9, 0.45, 0.0), (560, 590, 80, 0.7, 0.4, 0.0),
+              (330, 300, 42, 1.0, 0.5, 0.9)]
+    for cx, cy, radius, aspect, strength, tide_line in stains:
         wobble = fractal_noise(rng, HEIGHT, WIDTH, radius * 1.1, octaves=5, persistence=0.5)
-        d = np.hypot((x - cx) / radius, (y - cy) / (radius * aspect)) + 0.42 * wobble
+        d = np.hypot((x - cx) / radius, (y - cy) / (radius * aspect)) + 0.5 * wobble
         inside = smoothstep(1.0, 0.55, d)
-        # The tide line is where the drying edge left its pigment: strong in
-        # places, broken in others, with fainter rings from earlier edges.
-        broken = smoothstep(-0.3, 0.4, value_noise(rng, HEIGHT, WIDTH, 40))
-        width = 0.025 + 0.02 * smoothstep(-1, 1, value_noise(rng, HEIGHT, WIDTH, 60))
-        rim = broken * np.exp(-((d - 1.0) / width) ** 2)
-        rim += 0.3 * np.exp(-((d - 0.82) / 0.02) ** 2) * smoothstep(0.0, 0.6, value_noise(rng, HEIGHT, WIDTH, 30))
+        # The tide line is where the drying edge left its pigment: a sharp
+        # outer edge fading inwards, stronger in some places than in others,
+        # with a fainter ring where the edge once paused.
+        px = (d - 1.0) * radius
+        rim = np.where(px > 0, np.exp(-(px / 1.2) ** 2), np.exp(np.minimum(px, 0) / 5.0))
+        rim *= 0.55 + 0.45 * smoothstep(-0.6, 0.6, value_noise(rng, HEIGHT, WIDTH, 35))
+        inner_px = (d - 0.84) * radius
+        rim += 0.35 * np.where(inner_px > 0, np.exp(-(inner_px / 1.0) ** 2), np.exp(np.minimum(inner_px, 0) / 3.0)) \
+            * smoothstep(-0.2, 0.6, value_noise(rng, HEIGHT, WIDTH, 30))
         mottled = 0.6 + 0.4 * smoothstep(-1, 1, fractal_noise(rng, HEIGHT, WIDTH, 24, octaves=3))
         body = np.maximum(body, strength * 0.6 * inside * mottled)
-        tide = np.maximum(tide, strength * rim)
+        tide = np.maximum(tide, tide_line * strength * rim)
     # Broad, soft browning with no edge at all: where damp once sat for long.
     browning = smoothstep(0.15, 0.75, fractal_noise(rng, HEIGHT, WIDTH, 180, octaves=5, persistence=0.6))
     body = np.maximum(body, 0.35 * browning)
@@ -90,14 +94,14 @@ def _walk(rng, draw, x, y, angle, steps, width, depth):
     """One crack: a jittered walk that thins out and now and then splits."""
     points = [(x, y)]
     for i in range(steps):
-        angle += rng.normal(0.0, 0.07)
+        angle += rng.normal(0.0, 0.06)
         x += 3.0 * math.cos(angle)
         y += 3.0 * math.sin(angle)
         points.append((x, y))
-        if depth < 2 and rng.random() < 0.02:
+        if depth < 1 and rng.random() < 0.02:
             side = 1 if rng.random() < 0.5 else -1
-            _walk(rng, draw, x, y, angle + side * rng.uniform(0.5, 1.1),
-                  int((steps - i) * rng.uniform(0.3, 0.7)), max(1, width - 1), depth + 1)
+            _walk(rng, draw, x, y, angle + side * rng.uniform(0.35, 0.8),
+                  int((steps - i) * rng.uniform(0.2, 0.5)), max(1, width - 1), depth + 1)
     # Taper: full strength in the middle of the walk, faint at its ends.
     n = len(points)
     for i in range(n - 1):
@@ -110,15 +114,37 @@ def _cracks(rng):
     scale = 3
     canvas = Image.new("L", (WIDTH * scale, HEIGHT * scale), 0)
     draw = ImageDraw.Draw(canvas)
-    starts = [(rng.uniform(0, WIDTH), rng.uniform(0, HEIGHT)) for _ in range(12)]
-    starts += [(rng.uniform(0, WIDTH), rng.uniform(200, 400)) for _ in range(5)]
+    starts = [(rng.uniform(0, WIDTH), rng.uniform(0, HEIGHT)) for _ in range(8)]
+    starts += [(rng.uniform(0, WIDTH), rng.uniform(200, 400)) for _ in range(4)]
     for sx, sy in starts:
         _walk(rng, draw, sx * scale, sy * scale, rng.uniform(0, 2 * math.pi),
-              int(rng.uniform(30, 110)), 2, 0)
+              int(rng.uniform(30, 120)), 2, 0)
     line = np.asarray(canvas, np.float32).reshape(HEIGHT, scale, WIDTH, scale).mean(axis=(1, 3)) / 255.0
     grime = np.asarray(canvas.filter(ImageFilter.GaussianBlur(6)), np.float32)
     grime = grime.reshape(HEIGHT, scale, WIDTH, scale).mean(axis=(1, 3)) / 255.0
     return np.clip(line * 1.6, 0, 1), np.clip(grime * 2.5, 0, 1)
+
+
+def _craquelure(rng):
+    """Patches of hairline cracks around small irregular cells, as a sheet
+    that dried out and was flexed; the cells' borders are found as the places
+    nearly as close to a second seed point as to the nearest one."""
+    y, x = np.mgrid[0:HEIGHT, 0:WIDTH].astype(np.float32)
+    # Jagged borders: displace the sampling point with fine noise.
+    x = x + 2.2 * fractal_noise(rng, HEIGHT, WIDTH, 10, octaves=3)
+    y = y + 2.2 * fractal_noise(rng, HEIGHT, WIDTH, 10, octaves=3)
+    seeds = np.column_stack([rng.uniform(-20, WIDTH + 20, 900), rng.uniform(-20, HEIGHT + 20, 900)])
+    nearest = np.full((HEIGHT, WIDTH), np.inf, np.float32)
+    second = np.full((HEIGHT, WIDTH), np.inf, np.float32)
+    for sx, sy in seeds.astype(np.float32):
+        d = np.hypot(x - sx, y - sy)
+        second = np.minimum(second, np.maximum(nearest, d))
+        nearest = np.minimum(nearest, d)
+    border = np.exp(-((second - nearest) / 0.9) ** 2)
+    # Only in patches, and broken along their length.
+    patches = smoothstep(0.05, 0.45, fractal_noise(rng, HEIGHT, WIDTH, 150, octaves=4))
+    broken = smoothstep(-0.2, 0.5, value_noise(rng, HEIGHT, WIDTH, 14))
+    return border * patches * broken
 
 
 def _fibres(rng):
@@ -161,11 +187,12 @@ def make_paper():
 
     body, tide = _water_stains(rng)
     rgb = _tint(rgb, STAIN, body)
-    rgb = _tint(rgb, TIDE, 0.55 * tide)
+    rgb = _tint(rgb, TIDE, 0.6 * tide)
 
     rgb = _tint(rgb, FOX, _foxing(rng))
 
     line, grime = _cracks(rng)
+    line = np.maximum(line, 0.65 * _craquelure(rng))
     rgb = _tint(rgb, DIRT, 0.18 * grime)
     # A crack's lip catches light on one side: a faint bright line beside the dark one.
     lip = np.roll(np.roll(line, 1, axis=0), 1, axis=1)
