@@ -2,7 +2,9 @@
 // surface: where tips stand, when they open and close, and what survives with hover help off.
 import { test, before, after, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import { startSession, setLanguage, box, VIEW } from "./support/harness.mjs";
+import { mkdir } from "node:fs/promises";
+import path from "node:path";
+import { startSession, setLanguage, box, frames, VIEW, LANGUAGES, outputDir } from "./support/harness.mjs";
 
 let session;
 before(async () => { session = await startSession(); });
@@ -361,4 +363,90 @@ test("a tip keeps its text through a language switch until it is shown again", a
     await page.mouse.move(time.x, time.y, { steps: 2 });
     assert.equal((await tip(page)).title, "DURÉE");
     await close();
+});
+
+test("start-up guard: a failure in the hover-help set-up is logged and leaves the rest of the page working", async () => {
+    const view = await openView({ presets: ["Slapback"], currentPreset: "Slapback" });
+    const { page, host } = view;
+    await page.addInitScript(() => {
+        const add = EventTarget.prototype.addEventListener;
+        EventTarget.prototype.addEventListener = function (type, ...rest) {
+            if (this === document && type === "pointerover") throw new Error("listener refused");
+            return add.call(this, type, ...rest);
+        };
+    });
+    view.console.length = 0;
+    await page.reload({ waitUntil: "load" });
+    await host.idle();
+
+    const failures = view.console.filter((m) => m.type === "error" && m.text.startsWith("i18n init failed:"));
+    assert.equal(failures.length, 1, JSON.stringify(view.console));
+    assert.equal(await page.evaluate(() => document.getElementById("presetName").textContent), "Slapback", "the preset bar still starts");
+    await page.click("#gear-btn");
+    assert.equal((await popoverOpen(page)).shown, true, "the pop-over was set up before the guard");
+    await page.click("#tips-toggle");
+    assert.equal(await page.evaluate(() => document.getElementById("tips-toggle").getAttribute("aria-pressed")), "true",
+        "the switch's set-up after the failure was skipped");
+    await view.close();
+});
+
+test("a missing settings element is reported in the console and the rest keeps working", async () => {
+    const cases = [
+        { id: "settings-popover", type: "warning", text: "settings popover missing - language selector unavailable" },
+        { id: "tips-toggle", type: "error", text: "Missing tips-toggle element" },
+        { id: "tooltip", type: "warning", text: "tooltip surface missing - hover-help unavailable" },
+    ];
+    for (const { id, type, text } of cases) {
+        const view = await openView({});
+        const { page, host } = view;
+        // Removed once the markup is parsed, before the page's module runs.
+        await page.addInitScript((missing) => {
+            document.addEventListener("readystatechange", () => {
+                if (document.readyState === "interactive") document.getElementById(missing)?.remove();
+            });
+        }, id);
+        view.console.length = 0;
+        await page.reload({ waitUntil: "load" });
+        await host.idle();
+        assert.ok(view.console.some((m) => m.type === type && m.text === text), `${id}: ${JSON.stringify(view.console)}`);
+
+        // Pointing, pressing, keys and the gear raise no error.
+        const knob = await centreOf(page, "#time-knob");
+        await page.mouse.move(knob.x, knob.y, { steps: 2 });
+        await page.click("#gear-btn");
+        await page.keyboard.press("Escape");
+        assert.deepEqual(view.console.filter((m) => m.type === "pageerror"), [], id);
+        await view.close();
+    }
+});
+
+test("screenshots for review: the open dropdown, the open pop-over and a shown tip, in each language", async () => {
+    await mkdir(outputDir, { recursive: true });
+    const shown = (page) => page.evaluate(() => ({
+        list: document.getElementById("presetDropdown").classList.contains("show"),
+        popover: !document.getElementById("settings-popover").hidden,
+        tip: document.getElementById("tooltip").classList.contains("show"),
+        lang: document.documentElement.lang,
+    }));
+    for (const language of LANGUAGES) {
+        const view = await openView({ uiLanguage: language, presets: ["Ambient Wash", "Dotted Eighth", "Slapback", "Tape Echo"], currentPreset: "Dotted Eighth" });
+        const { page, host } = view;
+
+        // The pop-over with the language select's tip painted above it.
+        await page.click("#gear-btn");
+        const select = await centreOf(page, "#lang-select");
+        await page.mouse.move(select.x, select.y, { steps: 3 });
+        assert.deepEqual(await shown(page), { list: false, popover: true, tip: true, lang: language });
+        await frames(page, 10); // the tip's fade-in
+        await page.screenshot({ path: path.join(outputDir, `settings-tip-${language}.png`) });
+
+        // The open list; the gear's click leaves it open, so both show together.
+        await page.click("#presetName");
+        await host.idle();
+        await page.click("#gear-btn");
+        assert.deepEqual(await shown(page), { list: true, popover: true, tip: false, lang: language });
+        await frames(page, 10);
+        await page.screenshot({ path: path.join(outputDir, `preset-list-${language}.png`) });
+        await view.close();
+    }
 });
