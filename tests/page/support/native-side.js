@@ -11,6 +11,7 @@
 //   natives       { name: answer spec }    overrides of the native functions' default answers
 //   uiLanguage    "en" | "fr" | "zh-Hans"  the plug-in's display language
 //   presets       [names]                  the preset list; factoryPresets [names]; currentPreset name
+//   brokenLinkFor [names]                  calls of these native functions throw in the page's link
 //
 // Answer spec of a native function: { result, delayMs } answers `result` (after delayMs);
 // { hold: true } keeps every call pending until `release(name, result)`; { never: true } never
@@ -34,6 +35,8 @@
 
     const config = window.__standInConfig || {};
     const f32 = Math.fround;
+    // Real timers, taken before a test may install a fake clock for the page's own timers.
+    const schedule = window.setTimeout.bind(window);
 
     const DIVISIONS = ["1/4", "1/8", "1/16", "1/4D", "1/8D", "1/16D", "1/4T", "1/8T", "1/16T", "1/4(5)", "1/8(5)", "1/16(5)"];
     const NATIVE_FUNCTIONS = [
@@ -74,7 +77,7 @@
 
     function later(task, delayMs) {
         ++inFlight;
-        setTimeout(() => {
+        schedule(() => {
             --inFlight;
             task();
         }, delayMs || 0);
@@ -240,7 +243,12 @@
     }
 
     window.__JUCE__ = {
-        postMessage: (message) => later(() => receive(message)),
+        postMessage: (message) => {
+            const { eventId, payload } = JSON.parse(message);
+            if (eventId === "__juce__invoke" && (config.brokenLinkFor || []).includes(payload.name))
+                throw new Error("native link broken for " + payload.name);
+            later(() => receive(message));
+        },
         initialisationData: {
             __juce__comboBoxes: ["division"],
             __juce__functions: NATIVE_FUNCTIONS.slice(),
@@ -271,8 +279,8 @@
         pending: (name) => (held[name] || []).length,
         // Resolves once no message is under way in either direction (held calls aside).
         whenIdle: () => new Promise((resolve) => {
-            const check = () => (inFlight === 0 ? resolve() : setTimeout(check, 0));
-            setTimeout(check, 0);
+            const check = () => (inFlight === 0 ? resolve() : schedule(check, 0));
+            schedule(check, 0);
         }),
     };
 })();
