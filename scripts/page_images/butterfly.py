@@ -46,8 +46,7 @@ class Wing:
         self.veins, self.scallop, self.tone_of = veins, scallop, tone
         self.eyes = eyes          # (s, t, radius in design units)
         self.tail = tail          # (s, half width in s, length in t)
-        ends = sorted({v[1][0] for v in veins} | {0.0, 1.0})
-        self.vein_ends = np.array(ends)
+        self.vein_ends = _margin_ends(veins)
 
     def point(self, s, t):
         """The patch: leading and inner edges blended across, the margin's bulge added along."""
@@ -83,6 +82,11 @@ class Wing:
         return out
 
 
+def _margin_ends(veins):
+    """Where the veins meet the margin (in s), with the wing's two corners."""
+    return np.array(sorted({end[0] for _, end in veins if end[1] >= 1.0} | {0.0, 1.0}))
+
+
 def _cell_spot(s, t, ends, t0, size_s, size_t):
     """Round spots centred between neighbouring vein ends at depth t0."""
     out = np.zeros_like(s)
@@ -100,7 +104,7 @@ def forewing():
         # The discal cell: upper and lower veins from the root, and its closing vein.
         ((0.20, 0.03), (0.20, 0.50)), ((0.60, 0.03), (0.60, 0.50)), ((0.20, 0.50), (0.60, 0.50)),
     ]
-    ends = np.array([0.0, 0.05, 0.12, 0.20, 0.30, 0.42, 0.55, 0.70, 0.84, 0.93, 1.0])
+    ends = _margin_ends(veins)
 
     def tone(s, t):
         ground = 0.26 + 0.08 * s
@@ -133,7 +137,7 @@ def hindwing():
         ((0.84, 0.03), (0.84, 1.0)),
         ((0.18, 0.03), (0.18, 0.47)), ((0.55, 0.03), (0.55, 0.47)), ((0.18, 0.47), (0.55, 0.47)),
     ]
-    ends = np.array([0.0, 0.08, 0.19, 0.31, 0.45, 0.58, 0.71, 0.84, 1.0])
+    ends = _margin_ends(veins)
 
     def tone(s, t):
         ground = 0.28
@@ -321,6 +325,7 @@ def _body(plate, m, rng):
         x = np.linspace(-hw, hw, 40)
         plate.stroke(part + "_ink", m(np.column_stack([x, yy + 0.4 * hw * (1 - (x / hw) ** 2)])), 1.2)
     bands(-0.15, -0.0, lambda yy: 0.047 * math.sqrt(max(0.0, 1 - ((yy + 0.075) / 0.078) ** 2)) * 0.95, 1.8, 0.25)
+    bands(-0.183, -0.132, lambda yy: 0.031 * math.sqrt(max(0.0, 1 - ((yy + 0.158) / 0.027) ** 2)) * 0.9, 1.6, -0.3)
 
     # Hair on the thorax: short strokes leaning outwards.
     for _ in range(260):
@@ -334,15 +339,15 @@ def _body(plate, m, rng):
     for shape, w in ((abdomen, 1.4), (thorax, 1.4), (head, 1.2)):
         plate.stroke(part + "_ink", m(shape), w)
     for side in (-1, 1):
-        c = m(np.array([side * 0.022, -0.158]))
-        radius = 0.0115 * unit
+        c = m(np.array([side * 0.024, -0.156]))
+        radius = 0.0095 * unit
         plate.fill(part + "_ink", circle(c, radius))
         plate.fill(part + "_spark", circle(c + np.array([side * 0.25, -0.3]) * radius, radius * 0.18))
 
         # Palps: two short curved tufts in front of the head.
-        palp = bezier((side * 0.006, -0.176), (side * 0.010, -0.188), (side * 0.009, -0.196), (side * 0.004, -0.201),
+        palp = bezier((side * 0.007, -0.178), (side * 0.008, -0.186), (side * 0.007, -0.193), (side * 0.005, -0.198),
                       np.linspace(0, 1, 30))
-        plate.stroke(part + "_ink", m(palp), np.linspace(1.4, 0.4, 30))
+        plate.stroke(part + "_ink", m(palp), np.linspace(1.1, 0.3, 30))
 
         # Antenna: a slender shaft with ringed joints, ending in a club.
         t = np.linspace(0, 1, 300)
@@ -352,7 +357,7 @@ def _body(plate, m, rng):
         for k in range(8, len(pts) - 20, 9):
             d = pts[k + 1] - pts[k - 1]
             n = np.array([-d[1], d[0]]) / np.hypot(*d)
-            plate.stroke(part + "_ink", np.array([pts[k] - n * 1.4, pts[k] + n * 1.4]), 0.45)
+            plate.stroke(part + "_ink", np.array([pts[k] - n * 0.9, pts[k] + n * 0.9]), 0.4)
         tip = shaft[-1]
         d = (shaft[-1] - shaft[-25]) / np.hypot(*(shaft[-1] - shaft[-25]))
         n = np.array([-d[1], d[0]])
