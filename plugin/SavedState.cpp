@@ -1,6 +1,87 @@
 #include "PluginProcessor.h"
 
-// The processor's saved state: the parameter tree as binary XML.
+// The processor's saved state: the parameter tree as binary XML, with the
+// display language as a root property and the current preset name as an
+// attribute of the root element.
 
-void HalvernSkarvelAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void HalvernSkarvelAudioProcessor::setStateInformation (const void*, int) {}
+namespace
+{
+const juce::Identifier uiLanguageProperty { "uiLanguage" };
+constexpr const char* currentPresetAttribute = "currentPreset";
+
+// The framework's binary XML header: magic "VC2!" then the text length.
+constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+constexpr int binaryXmlHeaderSize = 8;
+
+juce::String languageCodeOf (int language)
+{
+    switch (language)
+    {
+        case 1:  return "fr";
+        case 2:  return "zh-Hans";
+        default: return "en";
+    }
+}
+
+int languageOfCode (const juce::String& code)
+{
+    if (code == "fr")      return 1;
+    if (code == "zh-Hans") return 2;
+    return 0;
+}
+
+// The framework's binary XML reading rule, but on a zero-ended copy of the
+// text: its own reader decodes UTF-8 straight from the host's block and can
+// step past the block's end when the text stops inside a multi-byte character.
+std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= binaryXmlHeaderSize || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+        return {};
+
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (textLength <= 0)
+        return {};
+
+    const auto usableLength = (size_t) juce::jmin (sizeInBytes - binaryXmlHeaderSize, textLength);
+    juce::MemoryBlock text (juce::addBytesToPointer (data, binaryXmlHeaderSize), usableLength);
+    text.append ("", 1);
+
+    return juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (text.getData()))));
+}
+} // namespace
+
+void HalvernSkarvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // Stays on the live tree. Root properties are touched only here and in
+    // restore, on the host's state thread; the framework's timer on the message
+    // thread writes only the parameters' child elements.
+    apvts.state.setProperty (uiLanguageProperty, languageCodeOf (uiLanguage.load()), nullptr);
+
+    auto xml = apvts.copyState().createXml();
+
+    if (xml == nullptr)
+        return;
+
+    xml->setAttribute (currentPresetAttribute, presetManager.getCurrentPresetName());
+    copyXmlToBinary (*xml, destData);
+}
+
+void HalvernSkarvelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = xmlFromBinary (data, sizeInBytes))
+    {
+        if (xml->hasTagName (apvts.state.getType()))
+            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+
+        presetManager.setCurrentPresetName (xml->getStringAttribute (currentPresetAttribute,
+                                                                     HalvernPresetManager::defaultPresetName));
+    }
+
+    const auto language = apvts.state.getProperty (uiLanguageProperty);
+
+    if (! language.isVoid())
+        uiLanguage = languageOfCode (language.toString());
+
+    ++stateRestoreCounter;
+}

@@ -1,8 +1,53 @@
 #include "HalvernPresetManager.h"
 
+#include "../plugin/UserFolders.h"
+
 HalvernPresetManager::HalvernPresetManager (juce::AudioProcessorValueTreeState& tree, const juce::String& name)
     : apvts (tree), pluginName (name)
 {
+    // Failures are left to the operations, which then fail by their own rules.
+    getFactoryPresetsDirectory().createDirectory();
+    getUserPresetsDirectory().createDirectory();
 }
 
-void HalvernPresetManager::initializeFactoryPresets (const std::vector<FactoryPreset>&) {}
+HalvernPresetManager::~HalvernPresetManager() = default;
+
+juce::File HalvernPresetManager::getPresetsDirectory() const
+{
+    return getUserProfileFolder().getChildFile ("Library").getChildFile (pluginName).getChildFile ("Presets");
+}
+
+juce::File HalvernPresetManager::getFactoryPresetsDirectory() const
+{
+    return getPresetsDirectory().getChildFile ("Factory");
+}
+
+juce::File HalvernPresetManager::getUserPresetsDirectory() const
+{
+    return getPresetsDirectory().getChildFile ("User");
+}
+
+juce::String HalvernPresetManager::toFileNameForm (const juce::String& presetName)
+{
+    return presetName.replaceCharacters ("/\\:", "___");
+}
+
+juce::File HalvernPresetManager::presetFileIn (const juce::File& folder, const juce::String& presetName) const
+{
+    // Joined as text rather than through getChildFile, which would read a
+    // leading "~" as somebody's home folder and leave the preset folder.
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString()
+                       + toFileNameForm (presetName) + ".json");
+}
+
+juce::String HalvernPresetManager::getCurrentPresetName() const
+{
+    const std::lock_guard<std::mutex> lock (currentPresetNameLock);
+    return currentPresetName;
+}
+
+void HalvernPresetManager::setCurrentPresetName (const juce::String& name)
+{
+    const std::lock_guard<std::mutex> lock (currentPresetNameLock);
+    currentPresetName = name;
+}

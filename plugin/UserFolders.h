@@ -1,0 +1,8 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The user's profile (home) folder, the base of the preset folders.
+// A failed look-up gives the empty base, from which the presets root falls
+// back to a folder at the top of the file system.
+juce::File getUserProfileFolder();

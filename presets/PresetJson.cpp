@@ -1,0 +1,98 @@
+#include "PresetJson.h"
+
+namespace
+{
+constexpr int maximumDecimalPlaces = 15;
+
+// The framework's reader descends one stack frame per level of nesting; far
+// deeper than any preset needs, but shallow enough for any thread's stack.
+constexpr int maximumNestingDepth = 256;
+
+// The framework's reader gathers a whole number in 64 bits and silently wraps
+// longer ones; 18 digits always fit.
+constexpr int longestSafeWholeNumber = 18;
+
+bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+
+// Refuses text nested deeper than the reader can safely follow, and gives
+// whole numbers too long for 64 bits a ".0" so that they are read as the
+// (huge) floating values they are instead of wrapping around.
+bool makeSafeToParse (const juce::String& text, juce::String& safeText)
+{
+    juce::MemoryOutputStream out;
+    int depth = 0;
+    juce::juce_wchar openQuote = 0;
+    bool escaped = false;
+    bool inNumber = false;
+    bool changed = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (openQuote != 0)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == openQuote)
+                openQuote = 0;
+
+            out.appendUTF8Char (c);
+            continue;
+        }
+
+        if (c == '"' || c == '\'')
+            openQuote = c;
+        else if (c == '{' || c == '[')
+        {
+            if (++depth > maximumNestingDepth)
+                return false;
+        }
+        else if (c == '}' || c == ']')
+            --depth;
+
+        if (isDigit (c) && ! inNumber)
+        {
+            inNumber = true;
+            out.appendUTF8Char (c);
+
+            int digits = 1;
+            while (isDigit (*p))
+            {
+                out.appendUTF8Char (p.getAndAdvance());
+                ++digits;
+            }
+
+            if (digits > longestSafeWholeNumber && *p != '.' && *p != 'e' && *p != 'E')
+            {
+                out << ".0";
+                changed = true;
+            }
+            continue;
+        }
+
+        inNumber = isDigit (c) || (inNumber && (c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'));
+        out.appendUTF8Char (c);
+    }
+
+    safeText = changed ? out.toUTF8() : text;
+    return true;
+}
+} // namespace
+
+juce::String toPresetFileText (const juce::var& presetObject)
+{
+    return juce::JSON::toString (presetObject, true, maximumDecimalPlaces);
+}
+
+juce::var parsePresetFileText (const juce::String& text)
+{
+    juce::String safeText;
+
+    if (! makeSafeToParse (text, safeText))
+        return {};
+
+    return juce::JSON::parse (safeText);
+}
