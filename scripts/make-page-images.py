@@ -15,8 +15,11 @@ from pathlib import Path
 # Keep the source folder free of compiled caches.
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from page_images.paper import make_paper  # noqa: E402
-from page_images.butterfly import make_butterfly  # noqa: E402
+try:
+    from page_images.paper import make_paper
+    from page_images.butterfly import make_butterfly
+except ImportError as missing:
+    sys.exit(f"make-page-images: {missing}; install Debian's python3-numpy and python3-pil")
 
 
 def main():

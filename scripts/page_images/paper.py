@@ -165,6 +165,7 @@ def _fibres(rng):
                 y += 3 * math.sin(angle)
                 points.append((x, y))
             draw.line(points, fill=int(rng.uniform(60, 160)), width=1)
+
     def down(img):
         a = np.asarray(img.filter(ImageFilter.GaussianBlur(0.7)), np.float32) / 255.0
         return a.reshape(HEIGHT, scale, WIDTH, scale).mean(axis=(1, 3))
