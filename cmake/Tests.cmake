@@ -20,8 +20,7 @@ function(skarvel_add_test_suite folder)
         $<TARGET_PROPERTY:Skarvel,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE
         $<TARGET_PROPERTY:Skarvel,COMPILE_DEFINITIONS>
-        SKARVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        SKARVEL_VST3_BUNDLE="$<TARGET_BUNDLE_DIR:Skarvel_VST3>")
+        SKARVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     target_link_libraries(${target} PRIVATE Skarvel GTest::gtest)
     if(ARG_XVFB)
         add_test(NAME ${folder}
