@@ -33,7 +33,7 @@ endfunction()
 
 skarvel_add_test_suite(plugin)
 skarvel_add_test_suite(presets)
-skarvel_add_test_suite(editor XVFB)
+include(${CMAKE_CURRENT_LIST_DIR}/EditorTests.cmake)
 
 include(${CMAKE_CURRENT_LIST_DIR}/HostTests.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PageTests.cmake)
