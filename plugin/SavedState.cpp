@@ -49,6 +49,23 @@ std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, int sizeInByt
 
     return juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (text.getData()))));
 }
+// The framework's tree gives a parameter without a child element in a restored
+// state its default value; a state that does not mention a parameter should
+// leave it as it is, so such a parameter gets a child with its current value.
+void keepParametersTheStateLeavesOut (juce::AudioProcessorValueTreeState& tree, juce::ValueTree& restored)
+{
+    static const juce::Identifier idProperty { "id" }, valueProperty { "value" }, parameterType { "PARAM" };
+
+    for (auto* parameter : tree.processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter&> (*parameter).getParameterID();
+
+        if (! restored.getChildWithProperty (idProperty, id).isValid())
+            restored.appendChild (juce::ValueTree (parameterType, { { idProperty, id },
+                                                                    { valueProperty, tree.getRawParameterValue (id)->load() } }),
+                                  nullptr);
+    }
+}
 } // namespace
 
 void HalvernSkarvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -72,7 +89,11 @@ void HalvernSkarvelAudioProcessor::setStateInformation (const void* data, int si
     if (auto xml = xmlFromBinary (data, sizeInBytes))
     {
         if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+        {
+            auto restored = juce::ValueTree::fromXml (*xml);
+            keepParametersTheStateLeavesOut (apvts, restored);
+            apvts.replaceState (restored);
+        }
 
         presetManager.setCurrentPresetName (xml->getStringAttribute (currentPresetAttribute,
                                                                      HalvernPresetManager::defaultPresetName));

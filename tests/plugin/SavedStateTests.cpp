@@ -1,0 +1,247 @@
+#include "support/ProcessorInTempHome.h"
+
+#include <cstring>
+
+namespace
+{
+class SavedState : public ProcessorInTempHome
+{
+protected:
+    static juce::MemoryBlock saveOf (HalvernSkarvelAudioProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    juce::MemoryBlock save() { return saveOf (processor); }
+
+    void restore (const void* data, size_t size) { processor.setStateInformation (data, (int) size); }
+    void restore (const juce::MemoryBlock& block) { restore (block.getData(), block.getSize()); }
+    void restore (const std::string& bytes) { restore (bytes.data(), bytes.size()); }
+
+    // A block in the binary XML form around the given text, with its own length field.
+    static std::string blockOf (const std::string& text, juce::int64 lengthField)
+    {
+        std::string block ("VC2!");
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) lengthField);
+        block.append (reinterpret_cast<const char*> (&length), 4);
+        return block + text + '\0';
+    }
+
+    static std::string blockOf (const std::string& text) { return blockOf (text, (juce::int64) text.size()); }
+
+    static std::string textOf (const juce::MemoryBlock& block)
+    {
+        return { static_cast<const char*> (block.getData()) + 8, block.getSize() - 9 };
+    }
+
+    static std::string stateText (const std::string& attributes, const std::string& children = {})
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters" + attributes + ">" + children + "</Parameters>";
+    }
+
+    float plain (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
+};
+} // namespace
+
+TEST_F (SavedState, DefaultStateIsExact)
+{
+    const auto block = save();
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    // The framework stores plain values, widened from the float the percent defaults round-trip through.
+    const std::string expectedText =
+        R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters uiLanguage="en" currentPreset="Default">)"
+        R"(<PARAM id="bypass" value="0.0"/><PARAM id="division" value="1.0"/><PARAM id="dry" value="100.0"/>)"
+        R"(<PARAM id="feedback" value="30.00000190734863"/><PARAM id="mod" value="0.0"/><PARAM id="spread" value="0.0"/>)"
+        R"(<PARAM id="sync" value="0.0"/><PARAM id="time" value="500.0"/><PARAM id="wet" value="30.00000190734863"/></Parameters>)";
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::string (static_cast<const char*> (block.getData()), 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+    EXPECT_EQ (textOf (block), expectedText);
+}
+
+TEST_F (SavedState, SavingReplacesWhatTheBlockHeld)
+{
+    juce::MemoryBlock block (100000, true);
+    processor.getStateInformation (block);
+
+    EXPECT_EQ (block, save());
+}
+
+TEST_F (SavedState, RoundTripIntoANewProcessor)
+{
+    setAwayFromDefaults();
+    processor.uiLanguage = 2;
+    presets.setCurrentPresetName ("My Take");
+    const auto expected = allNormalised();
+    const auto block = save();
+
+    HalvernSkarvelAudioProcessor restored;
+    ASSERT_EQ (restored.stateRestoreCounter.load(), 0);
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+
+    std::vector<float> values;
+    for (auto* p : restored.getParameters())
+        values.push_back (p->getValue());
+
+    EXPECT_EQ (values, expected);
+    EXPECT_EQ (restored.getBypassParameter()->get(), true);
+    EXPECT_EQ (restored.uiLanguage.load(), 2);
+    EXPECT_EQ (restored.presetManager.getCurrentPresetName(), "My Take");
+    EXPECT_EQ (restored.stateRestoreCounter.load(), 1);
+    EXPECT_EQ (saveOf (restored), block);
+}
+
+TEST_F (SavedState, UnusableBlocksOnlyMoveTheCounter)
+{
+    const auto good = save();
+    const std::string goodBytes (static_cast<const char*> (good.getData()), good.getSize());
+    const auto text = textOf (good);
+
+    std::vector<std::pair<std::string, std::string>> blocks;
+    for (size_t size = 0; size <= 9; ++size)
+        blocks.push_back ({ "first " + std::to_string (size) + " bytes", goodBytes.substr (0, size) });
+    blocks.push_back ({ "another magic", "VC3!" + goodBytes.substr (4) });
+    blocks.push_back ({ "length 0", blockOf (text, 0) });
+    blocks.push_back ({ "negative length", blockOf (text, -5) });
+    blocks.push_back ({ "cut short by its length", blockOf (text, (juce::int64) text.size() - 20) });
+    blocks.push_back ({ "not XML", blockOf ("currentPreset=\"Nope\" uiLanguage=\"fr\"") });
+    blocks.push_back ({ "no root element", blockOf ("<?xml version=\"1.0\"?>") });
+
+    setAwayFromDefaults();
+    presets.setCurrentPresetName ("Kept");
+    const auto values = allNormalised();
+    int expectedCount = 0;
+
+    for (const auto& [what, bytes] : blocks)
+    {
+        SCOPED_TRACE (what);
+        restore (bytes);
+
+        EXPECT_EQ (processor.stateRestoreCounter.load(), ++expectedCount);
+        EXPECT_EQ (allNormalised(), values);
+        EXPECT_EQ (presets.getCurrentPresetName(), "Kept");
+    }
+}
+
+TEST_F (SavedState, UnusableBlocksBringBackTheLanguageTheTreeCarries)
+{
+    processor.uiLanguage = 1;
+    restore (std::string ("VC2!"));
+    EXPECT_EQ (processor.uiLanguage.load(), 1) << "no save yet, so the tree carries no language";
+
+    processor.uiLanguage = 0;
+    save();
+    processor.uiLanguage = 1;
+    restore (std::string ("VC2!"));
+    EXPECT_EQ (processor.uiLanguage.load(), 0);
+}
+
+TEST_F (SavedState, ALengthFieldLongerThanTheDataStopsAtItsEnd)
+{
+    const auto text = stateText (R"( currentPreset="Far")");
+    std::string block = blockOf (text, 1 << 30);
+    block.pop_back(); // the text now runs to the very end of the block
+
+    restore (block);
+
+    EXPECT_EQ (presets.getCurrentPresetName(), "Far");
+}
+
+TEST_F (SavedState, RootElementsByName)
+{
+    setAwayFromDefaults();
+    const auto values = allNormalised();
+
+    restore (blockOf (R"(<?xml version="1.0"?><Preset currentPreset="Tape Echo"><PARAM id="wet" value="10.0"/></Preset>)"));
+    EXPECT_EQ (allNormalised(), values);
+    EXPECT_EQ (presets.getCurrentPresetName(), "Tape Echo");
+
+    restore (blockOf (R"(<PARAMETERS currentPreset="Upper"><PARAM id="wet" value="10.0"/></PARAMETERS>)"));
+    EXPECT_FLOAT_EQ (plain ("wet"), 10.0f);
+    EXPECT_EQ (presets.getCurrentPresetName(), "Upper");
+}
+
+TEST_F (SavedState, CurrentPresetAttribute)
+{
+    presets.setCurrentPresetName ("Before");
+    restore (blockOf (stateText ("")));
+    EXPECT_EQ (presets.getCurrentPresetName(), "Default");
+
+    restore (blockOf (stateText (R"( currentPreset="")")));
+    EXPECT_EQ (presets.getCurrentPresetName(), "");
+
+    restore (blockOf (stateText (R"( CurrentPreset="Wrong case")")));
+    EXPECT_EQ (presets.getCurrentPresetName(), "Default");
+}
+
+TEST_F (SavedState, LanguageCodes)
+{
+    struct Case { const char* attributes; int start; int expected; };
+    const Case cases[] = {
+        { R"( uiLanguage="en")", 2, 0 },
+        { R"( uiLanguage="fr")", 0, 1 },
+        { R"( uiLanguage="zh-Hans")", 0, 2 },
+        { R"( uiLanguage="zh-hans")", 2, 0 },
+        { R"( uiLanguage="FR")", 1, 0 },
+        { R"( uiLanguage="de")", 1, 0 },
+        { R"( uiLanguage="")", 1, 0 },
+        { "", 1, 1 },
+        { "", 2, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes);
+        processor.uiLanguage = c.start;
+        restore (blockOf (stateText (c.attributes)));
+        EXPECT_EQ (processor.uiLanguage.load(), c.expected);
+    }
+
+    for (const auto& [language, code] : { std::pair { 0, "en" }, { 1, "fr" }, { 2, "zh-Hans" }, { 3, "en" }, { -1, "en" } })
+    {
+        processor.uiLanguage = language;
+        EXPECT_NE (textOf (save()).find ("uiLanguage=\"" + std::string (code) + "\""), std::string::npos) << language;
+    }
+}
+
+TEST_F (SavedState, ParametersWithoutAValueOrAChild)
+{
+    setNormalised ("feedback", 0.9f);
+    setNormalised ("spread", 0.9f);
+    const auto spread = normalised ("spread");
+
+    restore (blockOf (stateText ("", R"(<PARAM id="feedback"/>)")));
+
+    EXPECT_FLOAT_EQ (plain ("feedback"), 30.0f);
+    EXPECT_EQ (normalised ("spread"), spread);
+}
+
+TEST_F (SavedState, ForeignAttributesAndChildrenAreKeptInPlace)
+{
+    restore (blockOf (stateText (R"( extra="1" currentPreset="Old" uiLanguage="fr")",
+                                 R"(<PARAM id="wet" value="12.5"/><Note text="a &lt;b&gt; &amp; &quot;c&quot;"/>)")));
+    presets.setCurrentPresetName ("New");
+
+    const auto text = textOf (save());
+
+    EXPECT_EQ (text.find (R"(<Parameters extra="1" currentPreset="New" uiLanguage="fr">)"), text.find ("<Parameters")) << text;
+    EXPECT_NE (text.find (R"(<Note text="a &lt;b&gt; &amp; &quot;c&quot;"/>)"), std::string::npos) << text;
+    EXPECT_NE (text.find (R"(<PARAM id="wet" value="12.5"/>)"), std::string::npos) << text;
+}
+
+TEST_F (SavedState, MarkupInTheNameSurvivesTheRoundTrip)
+{
+    const auto name = juce::String::fromUTF8 ("<a & \"b\"> 'c' \xc3\xa9\t\n/ ]]>");
+    presets.setCurrentPresetName (name);
+    const auto block = save();
+
+    presets.setCurrentPresetName ("Other");
+    restore (block);
+
+    EXPECT_EQ (presets.getCurrentPresetName(), name);
+    EXPECT_EQ (textOf (block).find ('\n'), std::string::npos);
+}
