@@ -157,3 +157,19 @@ std::optional<juce::var> OpenEditor::callNative (const juce::String& name, const
     return evaluatePromise ("import('./js/juce/index.js').then(juce => juce.getNativeFunction("
                             + juce::JSON::toString (name) + ")(" + jsArguments + "))");
 }
+
+std::unique_ptr<HalvernSkarvelAudioProcessor> SharedPage::sharedProcessor;
+std::unique_ptr<OpenEditor> SharedPage::sharedView;
+
+void SharedPage::SetUpTestSuite()
+{
+    sharedProcessor = std::make_unique<HalvernSkarvelAudioProcessor>();
+    sharedView = std::make_unique<OpenEditor> (*sharedProcessor);
+    ASSERT_TRUE (sharedView->waitForPage());
+}
+
+void SharedPage::TearDownTestSuite()
+{
+    sharedView.reset();
+    sharedProcessor.reset();
+}

@@ -59,3 +59,20 @@ private:
     std::unique_ptr<HalvernSkarvelAudioProcessorEditor> editorInstance;
     int promiseCounter = 0;
 };
+
+// One processor and its open editor shared by the tests of a suite, since
+// every opening starts the browser view anew.
+class SharedPage : public testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+    static HalvernSkarvelAudioProcessor& processor() { return *sharedProcessor; }
+    static OpenEditor& page() { return *sharedView; }
+    static HalvernSkarvelAudioProcessorEditor& editor() { return sharedView->editor(); }
+
+private:
+    static std::unique_ptr<HalvernSkarvelAudioProcessor> sharedProcessor;
+    static std::unique_ptr<OpenEditor> sharedView;
+};
