@@ -30,9 +30,11 @@ int languageOfCode (const juce::String& code)
     return 0;
 }
 
-// The framework's binary XML reading rule, but on a zero-ended copy of the
-// text: its own reader decodes UTF-8 straight from the host's block and can
-// step past the block's end when the text stops inside a multi-byte character.
+// The framework's binary XML reading rule, with the text decoded from a
+// zero-ended copy into well-formed UTF-8. The framework's own reader keeps the
+// host's bytes as they are, and its XML parser steps over a malformed
+// multi-byte character without looking, past the end of the text and on into
+// whatever memory follows.
 std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, int sizeInBytes)
 {
     if (sizeInBytes <= binaryXmlHeaderSize || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
@@ -47,7 +49,7 @@ std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, int sizeInByt
     juce::MemoryBlock text (juce::addBytesToPointer (data, binaryXmlHeaderSize), usableLength);
     text.append ("", 1);
 
-    return juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (text.getData()))));
+    return juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (text.getData())), usableLength));
 }
 // The framework's tree gives a parameter without a child element in a restored
 // state its default value; a state that does not mention a parameter should

@@ -14,9 +14,12 @@ constexpr int longestSafeWholeNumber = 18;
 
 bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 
-// Refuses text nested deeper than the reader can safely follow, and gives
-// whole numbers too long for 64 bits a ".0" so that they are read as the
-// (huge) floating values they are instead of wrapping around.
+// Refuses text nested deeper than the reader can safely follow, gives whole
+// numbers too long for 64 bits a ".0" so that they are read as the (huge)
+// floating values they are instead of wrapping around, and writes every
+// character out again as well-formed UTF-8: a file's bytes are kept as they
+// are, and the reader can step over a malformed multi-byte character past the
+// end of the text.
 bool makeSafeToParse (const juce::String& text, juce::String& safeText)
 {
     juce::MemoryOutputStream out;
@@ -24,7 +27,6 @@ bool makeSafeToParse (const juce::String& text, juce::String& safeText)
     juce::juce_wchar openQuote = 0;
     bool escaped = false;
     bool inNumber = false;
-    bool changed = false;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
@@ -66,10 +68,7 @@ bool makeSafeToParse (const juce::String& text, juce::String& safeText)
             }
 
             if (digits > longestSafeWholeNumber && *p != '.' && *p != 'e' && *p != 'E')
-            {
                 out << ".0";
-                changed = true;
-            }
             continue;
         }
 
@@ -77,7 +76,7 @@ bool makeSafeToParse (const juce::String& text, juce::String& safeText)
         out.appendUTF8Char (c);
     }
 
-    safeText = changed ? out.toUTF8() : text;
+    safeText = out.toUTF8();
     return true;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "support/ProcessorInTempHome.h"
 
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -244,4 +245,30 @@ TEST_F (SavedState, MarkupInTheNameSurvivesTheRoundTrip)
 
     EXPECT_EQ (presets.getCurrentPresetName(), name);
     EXPECT_EQ (textOf (block).find ('\n'), std::string::npos);
+}
+
+TEST_F (SavedState, MalformedUtf8IsReadWithinTheBlock)
+{
+    // Texts that stop inside, or are broken by, multi-byte characters; each is
+    // handed over in a buffer of exactly its size and without the closing 0, so
+    // a sanitizer or memory checker sees any read past its end.
+    const std::string texts[] = {
+        "<Parameters currentPreset=\"a\xe2\x82",
+        "<Parameters currentPreset=\"\xf0\x9f\"/>\xff",
+        "<Parameters currentPreset=\"b\xc3\"/></P\xe1rameters\xf7",
+        "<Parameters currentPreset=\"\x80\xbf\xfe\"/>",
+    };
+
+    for (const auto& text : texts)
+    {
+        auto block = blockOf (text);
+        block.pop_back();
+        auto exact = std::make_unique<char[]> (block.size());
+        std::memcpy (exact.get(), block.data(), block.size());
+        const auto counter = processor.stateRestoreCounter.load();
+
+        processor.setStateInformation (exact.get(), (int) block.size());
+
+        EXPECT_EQ (processor.stateRestoreCounter.load(), counter + 1);
+    }
 }
