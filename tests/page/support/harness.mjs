@@ -11,15 +11,14 @@
 //   native: false       no native side at all (the page library puts its placeholder in place)
 //   params, answerRelays, natives, uiLanguage, presets, factoryPresets, currentPreset
 //                       passed to the stand-in (see native-side.js)
-//   localStorage        { key: text } stored for the page's origin before it loads
+//   localStorage        { key: text } stored for the page's origin before the page first loads
 //   waitForIdle         false: return right after the document has loaded
+// Every view is a browser context of its own (own local storage, own page clock).
 // view: { page, host, console, close }; `console` collects { type, text } of every console
 // message. host wraps window.__standIn: log(), clearLog(), parameter(id), setParameter(id, plain),
 // emit(eventId, payload), setNative(name, spec), release(name, result), pending(name), idle(),
 // sendLevel(level) (the editor's timer call, level written with four decimals).
 import { chromium } from "playwright-core";
-import { mkdtemp, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { startPageServer } from "./server.mjs";
@@ -37,29 +36,24 @@ const CHROMIUM_ARGS = [
 
 export async function startSession() {
     const server = await startPageServer();
-    const userDataDir = await mkdtemp(path.join(tmpdir(), "skarvel-page-"));
-    const context = await chromium.launchPersistentContext(userDataDir, {
-        executablePath: "/usr/bin/chromium",
-        headless: true,
-        args: CHROMIUM_ARGS,
-        viewport: VIEW,
-    });
-    // The persistent context opens a first tab; the tests use their own pages.
-    for (const page of context.pages()) await page.close();
+    // Playwright gives the browser a fresh temporary profile of its own and removes it at close.
+    const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: CHROMIUM_ARGS });
 
+    // Each view is its own browser context: its own local storage and its own page clock.
     async function open(options = {}) {
+        const context = await browser.newContext({ viewport: VIEW });
         const page = await context.newPage();
-        await page.setViewportSize(VIEW);
-        const messages = [];
-        page.on("console", (message) => messages.push({ type: message.type(), text: message.text() }));
-        page.on("pageerror", (error) => messages.push({ type: "pageerror", text: String(error) }));
-
         const { native = true, localStorage = null, waitForIdle = true, ...standInConfig } = options;
         if (localStorage) {
-            await page.addInitScript((entries) => {
+            // Stored once for the origin, as an earlier editor opening would have left it.
+            await page.goto(server.url + "css/eb-garamond.css");
+            await page.evaluate((entries) => {
                 for (const [key, value] of Object.entries(entries)) window.localStorage.setItem(key, value);
             }, localStorage);
         }
+        const messages = [];
+        page.on("console", (message) => messages.push({ type: message.type(), text: message.text() }));
+        page.on("pageerror", (error) => messages.push({ type: "pageerror", text: String(error) }));
         if (native) {
             await page.addInitScript((config) => { window.__standInConfig = config; }, standInConfig);
             await page.addInitScript({ path: standInScript });
@@ -67,13 +61,12 @@ export async function startSession() {
         await page.goto(server.url, { waitUntil: "load" });
         const host = native ? hostOf(page) : null;
         if (host && waitForIdle) await host.idle();
-        return { page, host, console: messages, close: () => page.close() };
+        return { page, host, console: messages, close: () => context.close() };
     }
 
     async function close() {
-        await context.close();
+        await browser.close();
         await server.close();
-        await rm(userDataDir, { recursive: true, force: true });
     }
 
     return { open, close, url: server.url };
