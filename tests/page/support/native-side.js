@@ -7,7 +7,8 @@
 //
 // Configuration: `window.__standInConfig` (set by an earlier init script), all members optional:
 //   params        { id: plain value }     starting values, e.g. { feedback: 52.5, sync: true, division: 3 }
-//   answerRelays  boolean (true)           false: relays never answer, the page waits for its first values
+//   answerRelays  boolean (true)           false: relays send nothing to the page, which keeps waiting
+//                                          for its first values (the host still sees what the page sends)
 //   natives       { name: answer spec }    overrides of the native functions' default answers
 //   uiLanguage    "en" | "fr" | "zh-Hans"  the plug-in's display language
 //   presets       [names]                  the preset list; factoryPresets [names]; currentPreset name
@@ -94,6 +95,7 @@
     const relayValues = {};
 
     function sendValueToPage(id) {
+        if (config.answerRelays === false) return;
         const p = parameters[id];
         const norm = toNormalised(p, p.value);
         let value;
@@ -105,6 +107,7 @@
     }
 
     function sendProperties(id) {
+        if (config.answerRelays === false) return;
         const p = parameters[id];
         const properties = { eventType: "propertiesChanged" };
         if (p.kind === "slider") {
@@ -136,7 +139,6 @@
     function handleRelayEvent(id, event) {
         const p = parameters[id];
         if (event.eventType === "requestInitialUpdate") {
-            if (config.answerRelays === false) return;
             sendProperties(id);
             sendValueToPage(id);
             return;
