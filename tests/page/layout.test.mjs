@@ -113,7 +113,7 @@ test("an empty version answer leaves only the maker's line", async () => {
 test("a screenshot per language for review", async () => {
     await mkdir(outputDir, { recursive: true });
     for (const language of LANGUAGES) {
-        const { page, host, close } = await session.open({ uiLanguage: language, params: { feedback: 45, wet: 40 } });
+        const { page, host, close } = await session.open({ uiLanguage: language });
         await host.sendLevel(0.05);
         await page.evaluate(() => document.fonts.ready);
         await page.waitForTimeout(300); // eased arcs and segment fades settle
