@@ -167,6 +167,12 @@ test("label bindings: values are kept as JSON, bad JSON and unknown keys are rep
     await close();
 });
 
+test("a normal start-up logs nothing (the browser's own icon request aside)", async () => {
+    const { close, console: messages } = await session.open({ uiLanguage: "fr" });
+    assert.deepEqual(messages.filter((m) => !m.url.endsWith("/favicon.ico")), []);
+    await close();
+});
+
 // Failure injections, each added before the page's scripts run.
 const FAILURES = [
     {
@@ -198,6 +204,17 @@ const FAILURES = [
         },
         message: { type: "error", prefix: "i18n init failed:" },
     },
+    {
+        what: "a tip anchor is missing",
+        inject: () => {
+            // Taken away once the markup is parsed, before the page's module runs.
+            document.addEventListener("readystatechange", () => {
+                if (document.readyState === "interactive") document.getElementById("dry-container").removeAttribute("id");
+            });
+        },
+        // Once for the English paint, once for the stored French.
+        message: { type: "warning", prefix: "i18n: tip target not found: #dry-container", count: 2 },
+    },
 ];
 
 for (const { what, inject, options = {}, message } of FAILURES) {
@@ -210,7 +227,7 @@ for (const { what, inject, options = {}, message } of FAILURES) {
         }
         await host.idle();
         const matching = messages.filter((m) => m.type === message.type && m.text.startsWith(message.prefix));
-        assert.equal(matching.length, 1, JSON.stringify(messages));
+        assert.equal(matching.length, message.count ?? 1, JSON.stringify(messages));
         assert.ok(!messages.some((m) => m.type === "pageerror"), JSON.stringify(messages));
         assert.equal(await page.evaluate(() => document.getElementById("feedback-value").textContent), "30%");
         await host.setParameter("feedback", 64);

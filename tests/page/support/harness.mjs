@@ -14,7 +14,7 @@
 //   localStorage        { key: text } stored for the page's origin before the page first loads
 //   waitForIdle         false: return right after the document has loaded
 // Every view is a browser context of its own (own local storage, own page clock).
-// view: { page, host, console, close }; `console` collects { type, text } of every console
+// view: { page, host, console, close }; `console` collects { type, text, url } of every console
 // message. host wraps window.__standIn: log(), clearLog(), parameter(id), setParameter(id, plain),
 // emit(eventId, payload), setNative(name, spec), release(name, result), pending(name), idle(),
 // sendLevel(level) (the editor's timer call, level written with four decimals).
@@ -52,7 +52,7 @@ export async function startSession() {
             }, localStorage);
         }
         const messages = [];
-        page.on("console", (message) => messages.push({ type: message.type(), text: message.text() }));
+        page.on("console", (message) => messages.push({ type: message.type(), text: message.text(), url: message.location().url }));
         page.on("pageerror", (error) => messages.push({ type: "pageerror", text: String(error) }));
         if (native) {
             await page.addInitScript((config) => { window.__standInConfig = config; }, standInConfig);
