@@ -345,8 +345,14 @@ TEST_F (PresetOperations, NamesWindowsRefusesNameNoPreset)
 
 TEST_F (PresetOperations, HostileNamesStayInsideThePresetFolders)
 {
-    const auto outside = home.folder().getChildFile ("keep.json");
-    outside.replaceWithText ("{}");
+    // The home folder is also the working folder, where a path that slipped out
+    // as a relative one would land.
+    const auto previousDirectory = juce::File::getCurrentWorkingDirectory();
+    home.folder().setAsCurrentWorkingDirectory();
+    // (getChildFile would read the "~" as a home folder, so the path is joined by hand.)
+    const juce::File outside[] = { home.folder().getChildFile ("keep.json"), juce::File (home.folder().getFullPathName() + "/~.json") };
+    for (const auto& file : outside)
+        file.replaceWithText ("{}");
     const auto before = everythingUnderHome();
 
     const juce::String names[] = {
@@ -370,5 +376,7 @@ TEST_F (PresetOperations, HostileNamesStayInsideThePresetFolders)
         EXPECT_EQ (everythingUnderHome(), before);
     }
 
-    EXPECT_EQ (readBytes (outside), "{}");
+    for (const auto& file : outside)
+        EXPECT_EQ (readBytes (file), "{}");
+    previousDirectory.setAsCurrentWorkingDirectory();
 }
