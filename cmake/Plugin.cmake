@@ -54,7 +54,6 @@ target_link_libraries(Skarvel
         PkgConfig::SKARVEL_CODECS
     PUBLIC
         juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags
         juce::juce_recommended_warning_flags)
 
 # Our factory sits in front of the framework's: the framework's entry point is

@@ -5,10 +5,21 @@ find_package(GTest REQUIRED)
 
 file(GLOB SKARVEL_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 
+# Counting allocations replaces malloc, which a sanitizer needs for itself.
+set(SKARVEL_ALLOCATION_COUNTING
+    ${CMAKE_SOURCE_DIR}/tests/support/AllocationCounter.cpp
+    ${CMAKE_SOURCE_DIR}/tests/plugin/AudioThreadAllocationTests.cpp)
+if(SKARVEL_SANITIZE)
+    list(REMOVE_ITEM SKARVEL_TEST_SUPPORT ${SKARVEL_ALLOCATION_COUNTING})
+endif()
+
 # skarvel_add_test_suite(<folder> [XVFB])
 function(skarvel_add_test_suite folder)
     cmake_parse_arguments(ARG "XVFB" "" "" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+    if(SKARVEL_SANITIZE)
+        list(REMOVE_ITEM sources ${SKARVEL_ALLOCATION_COUNTING})
+    endif()
     if(NOT sources)
         return()
     endif()
