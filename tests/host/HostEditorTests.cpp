@@ -1,0 +1,204 @@
+// The bundle's editor in a host: the framework's VST3 hosting opens it in a
+// window on the X display while audio runs on another thread, and a
+// screenshot of the display must show the rendered page. Needs a display:
+// CTest runs these under Xvfb as "host_editor".
+
+#include "BundleLibrary.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <dlfcn.h>
+#include <thread>
+
+namespace
+{
+// Hosts install their own X error handler; without one, Xlib ends the process
+// on the first error, such as a window-manager property looked up under Xvfb.
+void installHostXErrorHandler()
+{
+    using ErrorHandler = int (*) (void*, void*);
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
+        if (auto* setHandler = reinterpret_cast<ErrorHandler (*) (ErrorHandler)> (dlsym (x11, "XSetErrorHandler")))
+            setHandler ([] (void*, void*) { return 0; });
+}
+} // namespace
+
+namespace juce::detail
+{
+// The framework's own dispatch step (its modal loops are compiled out here).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
+
+namespace
+{
+void pumpFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+// Streams blocks of a quiet sine through the plug-in, as a host's audio thread does.
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioPluginInstance& pluginIn) : plugin (pluginIn)
+    {
+        worker = std::thread ([this]
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            double phase = 0.0;
+
+            while (! stop)
+            {
+                for (int i = 0; i < buffer.getNumSamples(); ++i, phase += 440.0 / 48000.0)
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.setSample (ch, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * phase));
+
+                plugin.processBlock (buffer, midi);
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
+        });
+    }
+
+    ~AudioThread()
+    {
+        stop = true;
+        worker.join();
+    }
+
+    std::atomic<int> blocks { 0 };
+
+private:
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> stop { false };
+    std::thread worker;
+};
+
+struct HostWindow : juce::DocumentWindow
+{
+    HostWindow() : juce::DocumentWindow ("Skarvel", juce::Colours::darkgrey, 0, true) {}
+    void closeButtonPressed() override {}
+};
+
+// The part of a screenshot of the whole display that the area covers.
+std::optional<juce::Image> screenshotOf (juce::Rectangle<int> area)
+{
+    const auto file = juce::File::createTempFile (".png");
+    juce::ChildProcess import;
+
+    if (! import.start (juce::StringArray { "import", "-window", "root", file.getFullPathName() })
+        || ! import.waitForProcessToFinish (20000) || import.getExitCode() != 0)
+        return std::nullopt;
+
+    auto image = juce::ImageFileFormat::loadFrom (file);
+    file.deleteFile();
+
+    if (! image.isValid())
+        return std::nullopt;
+
+    return image.getClippedImage (area);
+}
+
+// The page's aged paper: warm, light pixels, red above blue. Neither the
+// editor's black nor an empty white view counts.
+float paperShare (const juce::Image& image)
+{
+    int paper = 0, total = 0;
+
+    for (int y = 0; y < image.getHeight(); y += 4)
+        for (int x = 0; x < image.getWidth(); x += 4, ++total)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getRed() > 120 && c.getRed() - c.getBlue() > 20 && c.getGreen() > c.getBlue())
+                ++paper;
+        }
+
+    return total > 0 ? (float) paper / (float) total : 0.0f;
+}
+
+// Lit segments of the output meter (green) in its column at the right, below
+// the preset bar: the page's scripts run and the editor's timer reaches them.
+int litMeterPixels (const juce::Image& image)
+{
+    int lit = 0;
+
+    for (int y = image.getHeight() / 4; y < image.getHeight() * 95 / 100; ++y)
+        for (int x = image.getWidth() * 88 / 100; x < image.getWidth() * 98 / 100; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getGreen() > c.getRed() + 25 && c.getGreen() > c.getBlue() + 25)
+                ++lit;
+        }
+
+    return lit;
+}
+} // namespace
+
+TEST (HostEditor, OpensTheRenderedPageWhileAudioRunsFiveTimesInARow)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
+
+    installHostXErrorHandler();
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, juce::File (SKARVEL_VST3_BUNDLE).getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    plugin->prepareToPlay (48000.0, 512);
+
+    {
+        AudioThread audio (*plugin);
+
+        for (int opening = 1; opening <= 5; ++opening)
+        {
+            SCOPED_TRACE (opening);
+            HostWindow window;
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            window.setContentNonOwned (editor.get(), true);
+            window.setTopLeftPosition (40, 40);
+            window.setVisible (true);
+
+            EXPECT_EQ (editor->getWidth(), 700);
+            EXPECT_EQ (editor->getHeight(), 196);
+
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            float share = 0.0f;
+            int meter = 0;
+
+            while (juce::Time::getMillisecondCounterHiRes() - started < 30000.0 && (share < 0.5f || meter < 50))
+            {
+                pumpFor (250);
+                if (const auto shot = screenshotOf (editor->getScreenBounds()))
+                {
+                    share = paperShare (*shot);
+                    meter = litMeterPixels (*shot);
+                }
+            }
+
+            EXPECT_GE (share, 0.5f) << "the page did not appear on the display";
+            EXPECT_GE (meter, 50) << "the meter does not move";
+            std::cout << "host opening " << opening << ": page and moving meter on screen after about "
+                      << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started) << " ms" << std::endl;
+
+            editor.reset();
+        }
+
+        EXPECT_GT (audio.blocks.load(), 10);
+    }
+
+    plugin->releaseResources();
+}
