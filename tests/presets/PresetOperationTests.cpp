@@ -368,7 +368,9 @@ TEST_F (PresetOperations, HostileNamesStayInsideThePresetFolders)
         for (const auto& path : everythingUnderHome())
         {
             if (! before.contains (path))
+            {
                 EXPECT_TRUE (path.startsWith ("Library/Skarvel/Presets/User/")) << path;
+            }
         }
 
         EXPECT_EQ (presets.loadPreset (name), saved);
