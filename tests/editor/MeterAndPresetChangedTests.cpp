@@ -56,7 +56,10 @@ TEST (PresetChangedEvent, OnceForSeveralRestoresAndNoneForEarlierOnesOrPresetOpe
     restoreState (processor, state);
     restoreState (processor, state);
 
+    // The first ticks come before the page listens, so the editor's own count
+    // is what shows that the earlier restores are not news to it.
     OpenEditor view (processor);
+    EXPECT_EQ (EditorTestAccess::lastStateRestoreCounter (view.editor()), processor.stateRestoreCounter.load());
     ASSERT_TRUE (view.waitForPage());
     view.evaluate (countEvents);
     pumpFor (300);
