@@ -51,6 +51,7 @@ std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, int sizeInByt
 
     return juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (text.getData())), usableLength));
 }
+
 // The framework's tree gives a parameter without a child element in a restored
 // state its default value; a state that does not mention a parameter should
 // leave it as it is, so such a parameter gets a child with its current value.
