@@ -94,7 +94,7 @@ protected:
     }
 };
 
-TEST_F (PresetFileChooser, OpensInTheUserFolderAndCancellingLoadsNothing)
+TEST_F (PresetFileChooser, OpensInTheUserFolderForJsonFilesAndCancellingLoadsNothing)
 {
     CapturedLog log;
     call ("cancel");
@@ -105,6 +105,8 @@ TEST_F (PresetFileChooser, OpensInTheUserFolderAndCancellingLoadsNothing)
     ASSERT_NE (browser, nullptr);
     EXPECT_EQ (browser->getRoot(), processor().presetManager.getUserPresetsDirectory());
     EXPECT_EQ (box->getName(), "Load Preset");
+    EXPECT_TRUE (browser->isFileSuitable (juce::File ("/somewhere/Preset.json")));
+    EXPECT_FALSE (browser->isFileSuitable (juce::File ("/somewhere/Preset.txt")));
 
     auto* cancel = buttonLabelled (*box, "Cancel");
     ASSERT_NE (cancel, nullptr);
