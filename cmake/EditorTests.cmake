@@ -5,7 +5,12 @@
 # main comes from that library, as a host's plug-in does.
 file(GLOB SKARVEL_EDITOR_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/editor/*.cpp)
 
-add_library(skarvel_editor_suite SHARED ${SKARVEL_EDITOR_TEST_SOURCES} ${SKARVEL_TEST_SUPPORT})
+# A library that replaced malloc would replace it for the whole test program;
+# these tests count no allocations.
+set(skarvel_editor_test_support ${SKARVEL_TEST_SUPPORT})
+list(REMOVE_ITEM skarvel_editor_test_support ${SKARVEL_ALLOCATION_COUNTING})
+
+add_library(skarvel_editor_suite SHARED ${SKARVEL_EDITOR_TEST_SOURCES} ${skarvel_editor_test_support})
 target_include_directories(skarvel_editor_suite PRIVATE
     ${CMAKE_SOURCE_DIR}
     ${CMAKE_SOURCE_DIR}/tests
