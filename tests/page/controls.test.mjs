@@ -77,16 +77,10 @@ test("wheel: up turns a knob by +2 %, down and horizontal by -2 %, whatever the 
     }
 });
 
-// Wheel events sent straight to the knob under a paused fake page clock, so that burst timing is
-// exact; the stand-in keeps its own real timers.
-async function openWithClock() {
-    const view = await session.open({});
-    await view.page.clock.install();
-    await view.page.reload();
-    await view.host.idle();
-    await view.page.clock.pauseAt((await view.page.evaluate(() => Date.now())) + 1000);
-    return view;
-}
+// Wheel events sent straight to the knob with the page's clock stopped from its first script on, so
+// burst timing is exact and time moves only by runFor; the stand-in keeps its own real timers.
+const CLOCK_START = Date.UTC(2026, 0, 5, 9, 30);
+const openWithClock = () => session.open({ clockPausedAt: CLOCK_START });
 
 const wheelOn = (page, name, deltaY, deltaX = 0) => page.evaluate(([n, y, x]) => {
     document.getElementById(`${n}-knob`).dispatchEvent(new WheelEvent("wheel", { deltaY: y, deltaX: x, bubbles: true, cancelable: true }));

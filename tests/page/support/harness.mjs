@@ -13,6 +13,8 @@
 //                       passed to the stand-in (see native-side.js)
 //   localStorage        { key: text } stored for the page's origin before the page first loads
 //   waitForIdle         false: return right after the document has loaded
+//   clockPausedAt       epoch ms: the page's clock is fake and stands still at this instant from the
+//                       document's first script on; only page.clock.runFor() etc. move it
 // Every view is a browser context of its own (own local storage, own page clock).
 // view: { page, host, console, close }; `console` collects { type, text, url } of every console
 // message. host wraps window.__standIn: log(), clearLog(), parameter(id), setParameter(id, plain),
@@ -42,8 +44,20 @@ export async function startSession() {
     // Each view is its own browser context: its own local storage and its own page clock.
     async function open(options = {}) {
         const context = await browser.newContext({ viewport: VIEW });
+        const { native = true, localStorage = null, waitForIdle = true, clockPausedAt, ...standInConfig } = options;
+        if (native) {
+            // Registered before the clock's scripts, so the stand-in takes the browser's real timers
+            // (it refuses to start on fake ones: a stopped clock would hold its messages for ever).
+            await context.addInitScript((config) => { window.__standInConfig = config; }, standInConfig);
+            await context.addInitScript({ path: standInScript });
+        }
+        if (clockPausedAt !== undefined) {
+            // Set while the context has no document yet: every document it loads starts with the
+            // clock stopped at this instant, so no page timer or frame runs on wall-clock time.
+            await context.clock.install({ time: clockPausedAt });
+            await context.clock.pauseAt(clockPausedAt);
+        }
         const page = await context.newPage();
-        const { native = true, localStorage = null, waitForIdle = true, ...standInConfig } = options;
         if (localStorage) {
             // Stored once for the origin, as an earlier editor opening would have left it.
             await page.goto(server.url + "css/eb-garamond.css");
@@ -54,11 +68,9 @@ export async function startSession() {
         const messages = [];
         page.on("console", (message) => messages.push({ type: message.type(), text: message.text(), url: message.location().url }));
         page.on("pageerror", (error) => messages.push({ type: "pageerror", text: String(error) }));
-        if (native) {
-            await page.addInitScript((config) => { window.__standInConfig = config; }, standInConfig);
-            await page.addInitScript({ path: standInScript });
-        }
         await page.goto(server.url, { waitUntil: "load" });
+        if (native && !(await page.evaluate(() => "__standIn" in window)))
+            throw new Error(`the native side stand-in did not start: ${JSON.stringify(messages)}`);
         const host = native ? hostOf(page) : null;
         if (host && waitForIdle) await host.idle();
         return { page, host, console: messages, close: () => context.close() };

@@ -36,7 +36,10 @@
 
     const config = window.__standInConfig || {};
     const f32 = Math.fround;
-    // Real timers, taken before a test may install a fake clock for the page's own timers.
+    // Real timers: the native side never waits for the page's clock. A fake clock installed before
+    // this script would stop every message and every idle wait along with the page's timers.
+    if (!/\[native code\]/.test(Function.prototype.toString.call(window.setTimeout)))
+        throw new Error("native side stand-in: setTimeout is already replaced by a fake clock");
     const schedule = window.setTimeout.bind(window);
 
     const DIVISIONS = ["1/4", "1/8", "1/16", "1/4D", "1/8D", "1/16D", "1/4T", "1/8T", "1/16T", "1/4(5)", "1/8(5)", "1/16(5)"];
