@@ -36,6 +36,9 @@ function(skarvel_add_test_suite folder)
     if(ARG_XVFB)
         add_test(NAME ${folder}
                  COMMAND timeout -k 10 900 xvfb-run -a -s "-screen 0 1280x800x24" $<TARGET_FILE:${target}>)
+    elseif(SKARVEL_SANITIZE)
+        # The sanitizer's shadow memory needs a fixed address layout on some kernels.
+        add_test(NAME ${folder} COMMAND setarch ${CMAKE_SYSTEM_PROCESSOR} -R $<TARGET_FILE:${target}>)
     else()
         add_test(NAME ${folder} COMMAND $<TARGET_FILE:${target}>)
     endif()

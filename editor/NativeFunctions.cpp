@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 #include "NativeAnswers.h"
+#include "../plugin/DisplayLanguage.h"
 #include "../plugin/PluginProcessor.h"
 
 // The page's native functions: each answers exactly once, and all but the
@@ -7,29 +8,7 @@
 
 namespace
 {
-constexpr const char* pluginVersion = "1.9.1";
-
-// Display-language codes as the saved state stores them: exact matches only.
-juce::String languageCodeFor (int language)
-{
-    switch (language)
-    {
-        case 1:  return "fr";
-        case 2:  return "zh-Hans";
-        default: return "en";
-    }
-}
-
-int languageFor (const juce::String& code)
-{
-    if (code == "fr")
-        return 1;
-
-    if (code == "zh-Hans")
-        return 2;
-
-    return 0;
-}
+constexpr const char* pluginVersion = JucePlugin_VersionString;
 
 // Text of the first argument, or nothing when none was passed: a missing
 // argument is not the same as an empty or null one.
@@ -115,13 +94,13 @@ void HalvernSkarvelAudioProcessorEditor::handleGetPluginVersion (const Arguments
 
 void HalvernSkarvelAudioProcessorEditor::handleGetUiLanguage (const Arguments&, Completion completion)
 {
-    completion (languageCodeFor (processorRef.uiLanguage.load()));
+    completion (DisplayLanguage::codeOf (processorRef.uiLanguage.load()));
 }
 
 void HalvernSkarvelAudioProcessorEditor::handleSetUiLanguage (const Arguments& args, Completion completion)
 {
     if (const auto code = firstArgumentText (args))
-        processorRef.uiLanguage.store (languageFor (*code));
+        processorRef.uiLanguage.store (DisplayLanguage::fromCode (*code));
 
-    completion (languageCodeFor (processorRef.uiLanguage.load()));
+    completion (DisplayLanguage::codeOf (processorRef.uiLanguage.load()));
 }

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "DisplayLanguage.h"
 
 // The processor's saved state: the parameter tree as binary XML, with the
 // display language as a root property and the current preset name as an
@@ -12,23 +13,6 @@ constexpr const char* currentPresetAttribute = "currentPreset";
 // The framework's binary XML header: magic "VC2!" then the text length.
 constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 constexpr int binaryXmlHeaderSize = 8;
-
-juce::String languageCodeOf (int language)
-{
-    switch (language)
-    {
-        case 1:  return "fr";
-        case 2:  return "zh-Hans";
-        default: return "en";
-    }
-}
-
-int languageOfCode (const juce::String& code)
-{
-    if (code == "fr")      return 1;
-    if (code == "zh-Hans") return 2;
-    return 0;
-}
 
 // The framework's binary XML reading rule, with the text decoded from a
 // zero-ended copy into well-formed UTF-8. The framework's own reader keeps the
@@ -76,7 +60,7 @@ void HalvernSkarvelAudioProcessor::getStateInformation (juce::MemoryBlock& destD
     // Stays on the live tree. Root properties are touched only here and in
     // restore, on the host's state thread; the framework's timer on the message
     // thread writes only the parameters' child elements.
-    apvts.state.setProperty (uiLanguageProperty, languageCodeOf (uiLanguage.load()), nullptr);
+    apvts.state.setProperty (uiLanguageProperty, DisplayLanguage::codeOf (uiLanguage.load()), nullptr);
 
     auto xml = apvts.copyState().createXml();
 
@@ -105,7 +89,7 @@ void HalvernSkarvelAudioProcessor::setStateInformation (const void* data, int si
     const auto language = apvts.state.getProperty (uiLanguageProperty);
 
     if (! language.isVoid())
-        uiLanguage = languageOfCode (language.toString());
+        uiLanguage = DisplayLanguage::fromCode (language.toString());
 
     ++stateRestoreCounter;
 }
