@@ -16,8 +16,6 @@ inline constexpr const char* mod      = "mod";
 inline constexpr const char* wet      = "wet";
 inline constexpr const char* dry      = "dry";
 inline constexpr const char* bypass   = "bypass";
-
-inline constexpr std::array<const char*, 9> all { time, sync, division, feedback, spread, mod, wet, dry, bypass };
 } // namespace ParameterIds
 
 // Length of each "division" choice in quarter notes, in choice order.
