@@ -15,6 +15,11 @@ std::vector<MeasuredPlugin> measuredPlugins (const juce::String& skarvelBundle)
           { { "sym:time", "500" }, { "sym:feedb", "0.5" }, { "sym:drywet", "0.4" } },
           "as the VST3" },
 
+        // Mono, like ZamDelay: it has no modulation or spread; its low-pass stays at its default.
+        { "a-Delay", "LV2", "urn:ardour:a-delay",
+          { { "sym:time", "500" }, { "sym:feedback", "50" }, { "sym:drywet", "40" } },
+          "time, feedback 50 %, dry/wet 40 %; no mod or spread; LPF default 6 kHz" },
+
         // One delay line (of its 16) on, with no tempo reference: time and feedback time are the added seconds.
         { "LSP Artistic Delay Stereo", "LV2", "http://lsp-plug.in/plugins/lv2/art_delay_stereo",
           { { "sym:on0", "1" }, { "sym:tref0", "None" }, { "sym:dadd0", "0.5" },

@@ -26,10 +26,17 @@ set(SKARVEL_VST3_ONLY_SOURCES
 
 file(GLOB SKARVEL_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/plugin/*.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/dsp/*.cpp
     ${CMAKE_SOURCE_DIR}/presets/*.cpp
     ${CMAKE_SOURCE_DIR}/editor/*.cpp)
 list(REMOVE_ITEM SKARVEL_SOURCES ${SKARVEL_VST3_ONLY_SOURCES})
 target_sources(Skarvel PRIVATE ${SKARVEL_SOURCES})
+
+# The delay engine must round exactly as its plain float arithmetic says: fused multiply-adds
+# would round differently.
+file(GLOB SKARVEL_ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/plugin/dsp/*.cpp)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/plugin/DelayEngine.cpp ${SKARVEL_ENGINE_SOURCES}
+    PROPERTIES COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-ffp-contract=off>)
 
 foreach(source IN LISTS SKARVEL_VST3_ONLY_SOURCES)
     if(EXISTS ${source})

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "dsp/DelayKernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,9 @@ namespace
 {
 // Room for the longest delay asked of a line: 2000 ms, plus 15 ms spread, plus 10 ms modulation.
 constexpr double lineCapacitySeconds = 2.03;
+// Delays are worked out in float, which counts whole samples exactly up to 2^24: a rate whose
+// line would be longer (about 8.26 MHz) is not one the engine can run at.
+constexpr double longestLineSamples = 16777216.0;
 constexpr double parameterRampSeconds = 0.02;
 constexpr double meterRampSeconds = 0.01;
 
@@ -20,13 +24,6 @@ constexpr float percentToGain = 100.0f;
 constexpr double msPerMinute = 60000.0;
 constexpr float shortestSyncedMs = 1.0f;
 constexpr float longestSyncedMs = 2000.0f;
-
-// 100 % feedback would never decay; the loop gain stops just short of unity.
-constexpr float feedbackCeiling = 0.95f;
-constexpr float fullSpreadMs = 15.0f;
-constexpr float fullModDepthMs = 10.0f;
-// The line is written before it is read, so a delay of 0 would return the input itself.
-constexpr float shortestDelaySamples = 1.0f;
 
 constexpr float lowestFeedbackWithTail = 0.01f;
 constexpr double tailEndLevel = 0.001;
@@ -43,42 +40,46 @@ bool isSwitchOn (const std::atomic<float>& raw)
     return raw.load() > switchOnAbove;
 }
 
-// Written so that a sum that is not a number also ends at one sample.
-float atLeastOneSample (float delayInSamples)
+// Not a number, infinite, 0 or below, or too high: every cast to whole samples would be
+// meaningless (or undefined), so the engine is not prepared and blocks pass through.
+bool isUsableSampleRate (double sampleRate)
 {
-    return delayInSamples >= shortestDelaySamples ? delayInSamples : shortestDelaySamples;
+    return sampleRate > 0.0 && sampleRate * lineCapacitySeconds <= longestLineSamples;
 }
 
-template <typename DelayLine>
-float processLineSample (DelayLine& line, float& feedbackSample, float input,
-                         float send, float dry, float wet, float feedbackGain, float delayInSamples)
+using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+// A non-finite plain value (a host automating with NaN) would leave the ramp, and with it every
+// output sample, not a number for ever: such a value is not taken, the ramp keeps its target.
+void setRamp (Ramp& ramp, float value, bool snap)
 {
-    line.pushSample (0, input * send + feedbackSample);
-    const float delayed = line.popSample (0, delayInSamples, true);
+    if (! std::isfinite (value))
+        return;
 
-    // A non-finite sample must not circulate for ever: it cuts this channel's feedback chain.
-    const float fedBack = delayed * feedbackGain;
-    feedbackSample = std::isfinite (fedBack) ? fedBack : 0.0f;
-
-    return input * dry + delayed * wet;
+    if (snap)
+        ramp.setCurrentAndTargetValue (value);
+    else
+        ramp.setTargetValue (value);
 }
 
-float blockRms (const float* samples, int numSamples)
+// A ramp at rest gives its target for the whole block; one that moves gives each sample's value.
+void fillRamp (Ramp& ramp, float* values, int numSamples)
 {
-    float sumOfSquares = 0.0f;
+    if (! ramp.isSmoothing())
+    {
+        std::fill (values, values + numSamples, ramp.getTargetValue());
+        return;
+    }
 
     for (int i = 0; i < numSamples; ++i)
-        sumOfSquares += samples[i] * samples[i];
-
-    return std::sqrt (sumOfSquares / static_cast<float> (numSamples));
+        values[i] = ramp.getNextValue();
 }
 
-template <typename Ramp>
-void publishMeterLevel (Ramp& ramp, const float* samples, int numSamples, std::atomic<float>& level)
+void publishMeterLevel (Ramp& ramp, float sumOfSquares, int numSamples, std::atomic<float>& level)
 {
     // A block holding NaN or infinity would leave the ramp non-finite, and with a new
     // target every block it would never reach one again: such a block keeps the old target.
-    const float rms = blockRms (samples, numSamples);
+    const float rms = std::sqrt (sumOfSquares / static_cast<float> (numSamples));
 
     if (std::isfinite (rms))
         ramp.setTargetValue (rms);
@@ -94,19 +95,17 @@ void HalvernSkarvelAudioProcessor::prepareToPlay (double sampleRate, int samples
                     static_cast<juce::uint32> (samplesPerBlock),
                     static_cast<juce::uint32> (getTotalNumOutputChannels()) };
 
+    if (! isUsableSampleRate (sampleRate))
+        return;
+
     const auto capacity = static_cast<int> (std::ceil (sampleRate * lineCapacitySeconds));
     delayLineLeft.setMaximumDelayInSamples (capacity);
     delayLineRight.setMaximumDelayInSamples (capacity);
-
-    auto lineSpec = processSpec;
-    lineSpec.numChannels = 1;
-    delayLineLeft.prepare (lineSpec);
-    delayLineRight.prepare (lineSpec);
     delayLineLeft.reset();
     delayLineRight.reset();
 
-    lfo.prepare (processSpec);
-    lfo.setFrequency (lfoFrequencyHz, true);
+    lfo.prepare (processSpec.sampleRate);
+    lfo.setFrequency (lfoFrequencyHz);
     lfo.initialise (lfoWaveform, lfoTablePoints);
 
     const auto rampSamples = static_cast<int> (sampleRate * parameterRampSeconds);
@@ -160,9 +159,16 @@ float HalvernSkarvelAudioProcessor::getEffectiveDelayTimeMs()
     if (! tempo.hasValue() || ! (*tempo > 0.0))
         return freeTime;
 
-    const auto lastDivision = static_cast<int> (subdivisionFactors.size()) - 1;
-    const auto division = juce::jlimit (0, lastDivision, static_cast<int> (rawDivision->load()));
-    const auto syncedMs = static_cast<float> (static_cast<double> (subdivisionFactors[(size_t) division])
+    const float division = rawDivision->load();
+
+    // Not a number: no division to look up, so no new target (the time ramp keeps its own).
+    if (std::isnan (division))
+        return division;
+
+    // Limited before it becomes an index, which also keeps an infinite value from the cast.
+    const auto lastDivision = static_cast<float> (subdivisionFactors.size() - 1);
+    const auto index = static_cast<size_t> (juce::jlimit (0.0f, lastDivision, division));
+    const auto syncedMs = static_cast<float> (static_cast<double> (subdivisionFactors[index])
                                               * (msPerMinute / *tempo));
 
     return syncedMs < shortestSyncedMs ? shortestSyncedMs : std::min (syncedMs, longestSyncedMs);
@@ -180,7 +186,7 @@ void HalvernSkarvelAudioProcessor::processDelayBlock (juce::AudioBuffer<float>& 
 
     // Audio that arrives before a usable preparation goes back untouched: the lines have no
     // storage and the modulation no waveform yet, and a rate of 0 would stall the oscillator.
-    if (! lfo.isInitialised() || ! (processSpec.sampleRate > 0.0))
+    if (! lfo.isInitialised() || ! isUsableSampleRate (processSpec.sampleRate))
         return;
 
     const float timeTarget = getEffectiveDelayTimeMs();
@@ -191,73 +197,78 @@ void HalvernSkarvelAudioProcessor::processDelayBlock (juce::AudioBuffer<float>& 
     const float dryTarget = bypassOn ? 1.0f : rawDry->load() / percentToGain;
     const float sendTarget = bypassOn ? 0.0f : 1.0f;
 
-    const auto setRamp = [snap = firstBlock] (auto& ramp, float value)
-    {
-        if (snap)
-            ramp.setCurrentAndTargetValue (value);
-        else
-            ramp.setTargetValue (value);
-    };
-
-    setRamp (smoothedTime, timeTarget);
-    setRamp (smoothedFeedback, rawFeedback->load() / percentToGain);
-    setRamp (smoothedSpread, rawSpread->load() / percentToGain);
-    setRamp (smoothedMod, rawMod->load() / percentToGain);
-    setRamp (smoothedWet, rawWet->load() / percentToGain);
-    setRamp (smoothedDry, dryTarget);
-    setRamp (smoothedSend, sendTarget);
+    setRamp (smoothedTime, timeTarget, firstBlock);
+    setRamp (smoothedFeedback, rawFeedback->load() / percentToGain, firstBlock);
+    setRamp (smoothedSpread, rawSpread->load() / percentToGain, firstBlock);
+    setRamp (smoothedMod, rawMod->load() / percentToGain, firstBlock);
+    setRamp (smoothedWet, rawWet->load() / percentToGain, firstBlock);
+    setRamp (smoothedDry, dryTarget, firstBlock);
+    setRamp (smoothedSend, sendTarget, firstBlock);
     firstBlock = false;
 
     const float samplesPerMs = static_cast<float> (processSpec.sampleRate) / 1000.0f;
 
-    float* left = buffer.getWritePointer (0);
-    float* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
+    skarvel::DelayChannel left { delayLineLeft, feedbackSampleLeft, buffer.getWritePointer (0) };
+    skarvel::DelayChannel right { delayLineRight, feedbackSampleRight, numChannels >= 2 ? buffer.getWritePointer (1) : nullptr };
+    auto* rightOrNone = right.samples != nullptr ? &right : nullptr;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The block runs in slices: each gets its ramp and modulation values first, then its audio.
+    skarvel::SliceValues values;
+    bool rampsAtRestFilled = false;
+
+    for (int start = 0; start < numSamples; start += skarvel::SliceValues::capacity)
     {
-        const float time = smoothedTime.getNextValue();
-        const float feedback = smoothedFeedback.getNextValue();
-        const float spread = smoothedSpread.getNextValue();
-        const float mod = smoothedMod.getNextValue();
-        const float wet = smoothedWet.getNextValue();
-        const float dry = smoothedDry.getNextValue();
-        const float send = smoothedSend.getNextValue();
+        const int length = std::min (skarvel::SliceValues::capacity, numSamples - start);
+        const bool rampsMove = smoothedTime.isSmoothing() || smoothedFeedback.isSmoothing() || smoothedSpread.isSmoothing()
+                            || smoothedMod.isSmoothing() || smoothedWet.isSmoothing() || smoothedDry.isSmoothing()
+                            || smoothedSend.isSmoothing();
 
-        const float feedbackGain = feedback < 0.0f ? 0.0f : std::min (feedback, feedbackCeiling);
+        // Ramps at rest give the same values to every slice, so they are filled once.
+        if (rampsMove || ! rampsAtRestFilled)
+        {
+            const int count = rampsMove ? length : skarvel::SliceValues::capacity;
+            fillRamp (smoothedTime, values.time, count);
+            fillRamp (smoothedFeedback, values.feedback, count);
+            fillRamp (smoothedSpread, values.spread, count);
+            fillRamp (smoothedMod, values.mod, count);
+            fillRamp (smoothedWet, values.wet, count);
+            fillRamp (smoothedDry, values.dry, count);
+            fillRamp (smoothedSend, values.send, count);
+            rampsAtRestFilled = ! rampsMove;
+        }
 
-        const float baseDelay = time * samplesPerMs;
-        const float spreadOffset = spread * fullSpreadMs * samplesPerMs;
-        const float modOffset = mod * fullModDepthMs * samplesPerMs * lfo.processSample (0.0f);
+        lfo.fill (values.lfo, length);
+        skarvel::processSlice (values, length, samplesPerMs, left, rightOrNone);
 
-        const float delayLeft = atLeastOneSample (modOffset + baseDelay);
-        const float delayRight = atLeastOneSample ((spreadOffset + baseDelay) + modOffset);
+        left.samples += length;
 
-        left[i] = processLineSample (delayLineLeft, feedbackSampleLeft, left[i],
-                                     send, dry, wet, feedbackGain, delayLeft);
-
-        if (right != nullptr)
-            right[i] = processLineSample (delayLineRight, feedbackSampleRight, right[i],
-                                          send, dry, wet, feedbackGain, delayRight);
+        if (rightOrNone != nullptr)
+            right.samples += length;
     }
 
-    publishMeterLevel (smoothedMeterLeft, left, numSamples, meterLevelLeft);
+    publishMeterLevel (smoothedMeterLeft, left.sumOfSquares, numSamples, meterLevelLeft);
 
-    if (right != nullptr)
-        publishMeterLevel (smoothedMeterRight, right, numSamples, meterLevelRight);
+    if (rightOrNone != nullptr)
+        publishMeterLevel (smoothedMeterRight, right.sumOfSquares, numSamples, meterLevelRight);
     else
         meterLevelRight.store (0.0f);
 
-    meterChannelCount.store (right != nullptr ? 2 : 1);
+    meterChannelCount.store (rightOrNone != nullptr ? 2 : 1);
 }
 
 double HalvernSkarvelAudioProcessor::getTailLengthSeconds() const
 {
     float feedback = rawFeedback->load() / percentToGain;
 
+    // The engine keeps the feedback it had, which this query cannot see: the longest tail is
+    // the one that never cuts its echoes short.
+    if (! std::isfinite (feedback))
+        return longestTailSeconds;
+
     if (feedback < 0.0f)
         return 0.0;
 
-    feedback = std::min (feedback, feedbackCeiling);
+    feedback = std::min (feedback, skarvel::feedbackCeiling);
 
     if (feedback < lowestFeedbackWithTail)
         return 0.0;

@@ -2,6 +2,8 @@
 
 #include "Parameters.h"
 #include "../presets/HalvernPresetManager.h"
+#include "dsp/LagrangeDelayLine.h"
+#include "dsp/ModulationOscillator.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -52,7 +54,7 @@ public:
     std::atomic<int> uiLanguage { 0 };
 
 private:
-    using LagrangeDelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
+    using LagrangeDelayLine = skarvel::LagrangeDelayLine;
 
     void buildFactoryPresets();
     void processDelayBlock (juce::AudioBuffer<float>& buffer, bool bypassed);
@@ -61,7 +63,7 @@ private:
     juce::dsp::ProcessSpec processSpec {};
     LagrangeDelayLine delayLineLeft;
     LagrangeDelayLine delayLineRight;
-    juce::dsp::Oscillator<float> lfo;
+    skarvel::ModulationOscillator lfo;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedTime { 500.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothedFeedback { 0.3f };

@@ -270,18 +270,33 @@ TEST (DelayEngine, AudioBeforeAnyPreparationPassesThroughUntouched)
     EXPECT_EQ (engine.processor.meterChannelCount.load(), 2);
 }
 
-// A preparation without a usable rate would give the modulation an infinite step.
-TEST (DelayEngine, AudioAfterAPreparationAtRateZeroPassesThroughUntouched)
-{
-    Engine engine;
-    engine.prepare (0.0, 512);
-    const auto input = makeNoise (2, 512, 4);
-    const auto output = engine.run (input);
+// A preparation without a usable rate would give the modulation an infinite step, and casting
+// such a rate to whole samples is undefined. A later usable preparation starts afresh.
+class UnusableSampleRate : public testing::TestWithParam<double> {};
 
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (output.getSample (channel, i), input.getSample (channel, i));
+TEST_P (UnusableSampleRate, LetsAudioPassUntouchedUntilAUsablePreparation)
+{
+    Engine engine, fresh;
+    engine.set (ParameterIds::feedback, 60.0f);
+    fresh.set (ParameterIds::feedback, 60.0f);
+    engine.prepare (48000.0);
+    engine.run (makeNoise (2, 3000, 3));
+    const float meterLevel = engine.processor.meterLevelLeft.load();
+
+    engine.prepare (GetParam());
+    const auto input = makeNoise (2, 512, 4);
+    expectSameAudio (engine.run (input), input);
+    EXPECT_EQ (engine.processor.meterLevelLeft.load(), meterLevel);
+
+    engine.prepare (48000.0);
+    fresh.prepare (48000.0);
+    expectSameAudio (engine.run (input), fresh.run (input));
 }
+
+// 8.3 MHz is the first round rate whose line would hold more samples than a float counts exactly.
+INSTANTIATE_TEST_SUITE_P (Rates, UnusableSampleRate, testing::Values (
+    0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+    -std::numeric_limits<double>::infinity(), 1.0e300, std::numeric_limits<double>::max(), 8.3e6));
 
 TEST (DelayEngine, EachPreparationStartsTheEngineAfresh)
 {

@@ -4,6 +4,8 @@
 #include "support/ProcessorDriver.h"
 #include "support/TestSignals.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 // A processor driven as a host drives it, with the settings most engine tests start from.
@@ -32,3 +34,12 @@ struct Engine
         return audio;
     }
 };
+
+// Every sample of every channel the same, reported at the first that is not.
+inline void expectSameAudio (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
+{
+    for (int channel = 0; channel < expected.getNumChannels(); ++channel)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ (actual.getSample (channel, i), expected.getSample (channel, i))
+                << "channel " << channel << ", sample " << i;
+}

@@ -1,0 +1,131 @@
+#include "ModulationOscillator.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace skarvel
+{
+namespace
+{
+constexpr float pi = juce::MathConstants<float>::pi;
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
+} // namespace
+
+void ModulationOscillator::prepare (double newSampleRate) noexcept
+{
+    sampleRate = static_cast<float> (newSampleRate);
+    phase = 0.0f;
+    updateIncrement();
+}
+
+void ModulationOscillator::setFrequency (float newFrequencyHz) noexcept
+{
+    frequency = newFrequencyHz;
+    updateIncrement();
+}
+
+void ModulationOscillator::updateIncrement() noexcept
+{
+    increment = twoPi * frequency / sampleRate;
+    // The step within a binade follows from the increment: look for it again.
+    binadeBottom = binadeTop = uniformStep = 0.0f;
+}
+
+// The table as the framework builds it: points spread evenly over -pi..pi, one guard point equal
+// to the last, and the scaling that maps an input onto the points.
+void ModulationOscillator::initialise (Waveform waveform, size_t numPoints)
+{
+    const float minInput = -pi, maxInput = pi;
+    const auto lastPoint = static_cast<float> (numPoints - 1);
+
+    tableScaler = lastPoint / (maxInput - minInput);
+    tableOffset = -minInput * tableScaler;
+    table.resize (numPoints + 1);
+
+    for (size_t i = 0; i < numPoints; ++i)
+        table[i] = waveform (juce::jlimit (minInput, maxInput,
+                                           juce::jmap (static_cast<float> (i), 0.0f, lastPoint, minInput, maxInput)));
+
+    table[numPoints] = table[numPoints - 1];
+}
+
+float ModulationOscillator::lookUp (float x) const noexcept
+{
+    const float index = tableScaler * juce::jlimit (-pi, pi, x) + tableOffset;
+    const auto below = static_cast<unsigned int> (index);
+    const float fraction = index - static_cast<float> (below);
+    const float x0 = table[below];
+    const float x1 = table[below + 1];
+    return x0 + fraction * (x1 - x0);
+}
+
+// The framework's step: the phase before it is the one read.
+float ModulationOscillator::stepOnce() noexcept
+{
+    const float last = phase;
+    float next = last + increment;
+
+    while (next >= twoPi)
+        next -= twoPi;
+
+    phase = next;
+    // The framework adds the oscillator's input, 0, which turns a -0 into +0.
+    return 0.0f + lookUp (last - pi);
+}
+
+// Within one binade the floats are evenly spaced, so phase + increment always rounds to phase
+// plus the same whole number of spacings, unless the increment is exactly half-way between two
+// (then the rounding to even depends on the phase). Four steps are then four exact multiples.
+void ModulationOscillator::findBinade() noexcept
+{
+    if (! (phase > 0.0f))
+    {
+        binadeBottom = binadeTop = uniformStep = 0.0f;
+        return;
+    }
+
+    int exponent = 0;
+    std::frexp (phase, &exponent);
+    binadeBottom = std::ldexp (1.0f, exponent - 1);
+    binadeTop = std::ldexp (1.0f, exponent);
+
+    const float spacing = std::ldexp (1.0f, exponent - std::numeric_limits<float>::digits);
+    const float spacings = increment / spacing; // exact: a power-of-two scaling
+    const bool halfWay = juce::exactlyEqual (spacings - std::floor (spacings), 0.5f);
+    uniformStep = halfWay ? 0.0f : std::nearbyint (spacings) * spacing;
+}
+
+bool ModulationOscillator::fourStepsStayInBinade() noexcept
+{
+    if (! (phase >= binadeBottom && phase < binadeTop))
+        findBinade();
+
+    // Neither a wrap nor the next binade within the four steps: the framework steps those one by one.
+    return uniformStep > 0.0f && phase + 4.0f * uniformStep < std::min (binadeTop, twoPi);
+}
+
+void ModulationOscillator::fill (float* values, int numSamples) noexcept
+{
+    int i = 0;
+
+    while (i < numSamples)
+    {
+        if (numSamples - i < 4 || ! fourStepsStayInBinade())
+        {
+            values[i++] = stepOnce();
+            continue;
+        }
+
+        const float phases[] { phase, phase + uniformStep, phase + 2.0f * uniformStep, phase + 3.0f * uniformStep };
+        phase = phase + 4.0f * uniformStep;
+
+        for (int lane = 0; lane < 4; ++lane)
+            values[i + lane] = 0.0f + lookUp (phases[lane] - pi);
+
+        i += 4;
+    }
+}
+} // namespace skarvel
