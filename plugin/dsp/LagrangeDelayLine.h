@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -73,6 +74,23 @@ public:
             ring[(std::size_t) (size + slot)] = sample;
     }
 
+    // Stores four successive samples from `slot` on, as four write() calls would.
+    void writeFour (int slot, const float* samples) noexcept
+    {
+        if (slot + 4 > size)
+        {
+            for (int i = 0; i < 4; ++i)
+                write (slotAfter (slot, i), samples[i]);
+
+            return;
+        }
+
+        std::copy (samples, samples + 4, ring.data() + slot);
+
+        for (int i = slot; i < mirroredSlots; ++i)
+            ring[(std::size_t) (size + i)] = samples[i - slot];
+    }
+
     // The interpolated sample `split` before the one written at `newestSlot`.
     float read (int newestSlot, Split split) const noexcept
     {
@@ -99,6 +117,28 @@ public:
     // Four neighbouring samples from `slot` on, the oldest first.
     const float* tapsFrom (int slot) const noexcept { return ring.data() + slot; }
 
+    // Where the oldest tap of each of `count` successive reads lies, the first read being of the
+    // sample written next. (A split delay is at most the ring's size less 3, so one wrap will do.)
+    void oldestTapSlots (const int* wholes, int* slots, int count) const noexcept
+    {
+        // Copies, so that the writes through `slots` cannot be taken to change them.
+        const int ringSize = size, newest = writeSlot;
+
+        if (newest + count <= ringSize)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const int oldest = newest + i - wholes[i] - 3;
+                slots[i] = oldest < 0 ? oldest + ringSize : oldest;
+            }
+
+            return;
+        }
+
+        for (int i = 0, slot = newest; i < count; ++i, slot = slotAfter (slot, 1))
+            slots[i] = oldestTapSlot (slot, wholes[i]);
+    }
+
     // Where the four taps of a read start: the oldest of them, `whole` + 3 samples back.
     int oldestTapSlot (int newestSlot, int whole) const noexcept
     {
@@ -110,9 +150,18 @@ public:
         return slot;
     }
 
-    // True when reads at this integer delay from four successive slots touch none of the four
+    // True when reads at these integer delays from successive slots touch none of the four
     // slots written meanwhile: at least 4 samples back, and not wrapping round onto them.
-    bool readsMissTheNextFourWrites (int whole) const noexcept { return whole >= 4 && whole <= size - 4; }
+    bool readsMissTheNextFourWrites (const int* wholes, int count) const noexcept
+    {
+        const int longest = size - 4;
+        int clear = 1;
+
+        for (int i = 0; i < count; ++i)
+            clear &= (wholes[i] >= 4) & (wholes[i] <= longest);
+
+        return clear != 0;
+    }
 
     int writeSlot = 0;
 

@@ -62,7 +62,7 @@ float ModulationOscillator::lookUp (float x) const noexcept
     return x0 + fraction * (x1 - x0);
 }
 
-// The framework's step: the phase before it is the one read.
+// The framework's step; returns the phase before it, which is the one read.
 float ModulationOscillator::stepOnce() noexcept
 {
     const float last = phase;
@@ -72,8 +72,7 @@ float ModulationOscillator::stepOnce() noexcept
         next -= twoPi;
 
     phase = next;
-    // The framework adds the oscillator's input, 0, which turns a -0 into +0.
-    return 0.0f + lookUp (last - pi);
+    return last;
 }
 
 // Within one binade the floats are evenly spaced, so phase + increment always rounds to phase
@@ -109,9 +108,8 @@ bool ModulationOscillator::fourStepsStayInBinade() noexcept
 
 void ModulationOscillator::fill (float* values, int numSamples) noexcept
 {
-    int i = 0;
-
-    while (i < numSamples)
+    // The phases first (the values then follow from them in a loop of their own).
+    for (int i = 0; i < numSamples;)
     {
         if (numSamples - i < 4 || ! fourStepsStayInBinade())
         {
@@ -119,13 +117,16 @@ void ModulationOscillator::fill (float* values, int numSamples) noexcept
             continue;
         }
 
-        const float phases[] { phase, phase + uniformStep, phase + 2.0f * uniformStep, phase + 3.0f * uniformStep };
+        values[i] = phase;
+        values[i + 1] = phase + uniformStep;
+        values[i + 2] = phase + 2.0f * uniformStep;
+        values[i + 3] = phase + 3.0f * uniformStep;
         phase = phase + 4.0f * uniformStep;
-
-        for (int lane = 0; lane < 4; ++lane)
-            values[i + lane] = 0.0f + lookUp (phases[lane] - pi);
-
         i += 4;
     }
+
+    // The framework adds the oscillator's input, 0, which turns a -0 into +0.
+    for (int i = 0; i < numSamples; ++i)
+        values[i] = 0.0f + lookUp (values[i] - pi);
 }
 } // namespace skarvel
