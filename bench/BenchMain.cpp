@@ -20,7 +20,8 @@ BenchRow rowFor (juce::AudioProcessor& processor, const juce::String& label, con
 
     return { label, formatName, blockSize, numChannels,
              [&processor, midi = juce::MidiBuffer()] (juce::AudioBuffer<float>& block) mutable
-             { processor.processBlock (block, midi); } };
+             { processor.processBlock (block, midi); },
+             {}, 0.0 };
 }
 
 // The instances stay in `instances`, the rows refer to them.

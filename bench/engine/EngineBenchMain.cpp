@@ -5,6 +5,7 @@
 #include "plugin/ReferenceDelayEngine.h"
 #include "support/TempHome.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,11 @@ void setBenchSetting (HalvernSkarvelAudioProcessor& processor)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
     }
 }
+BenchRow inProcessRow (const char* label, int blockSize, std::function<void (juce::AudioBuffer<float>&)> process)
+{
+    BenchRow row { label, "in-process", blockSize, 2, std::move (process), {}, 0.0 };
+    return row;
+}
 } // namespace
 
 int main()
@@ -45,24 +51,24 @@ int main()
     {
         auto& floor = *floors.emplace_back (std::make_unique<PassThroughProcessor>());
         floor.prepareToPlay (benchSampleRate, blockSize);
-        rows.push_back ({ "pass-through (floor)", "in-process", blockSize, 2,
-                          [&floor, midi = juce::MidiBuffer()] (juce::AudioBuffer<float>& block) mutable
-                          { floor.processBlock (block, midi); } });
+        rows.push_back (inProcessRow ("pass-through (floor)", blockSize,
+                                      [&floor, midi = juce::MidiBuffer()] (juce::AudioBuffer<float>& block) mutable
+                                      { floor.processBlock (block, midi); }));
 
         auto& processor = *processors.emplace_back (std::make_unique<HalvernSkarvelAudioProcessor>());
         setBenchSetting (processor);
         processor.prepareToPlay (benchSampleRate, blockSize);
-        rows.push_back ({ "Skarvel engine", "in-process", blockSize, 2,
-                          [&processor, midi = juce::MidiBuffer()] (juce::AudioBuffer<float>& block) mutable
-                          { processor.processBlock (block, midi); } });
+        rows.push_back (inProcessRow ("Skarvel engine", blockSize,
+                                      [&processor, midi = juce::MidiBuffer()] (juce::AudioBuffer<float>& block) mutable
+                                      { processor.processBlock (block, midi); }));
 
         // It reads the parameters of a processor of its own, set the same way.
         auto& shadowed = *processors.emplace_back (std::make_unique<HalvernSkarvelAudioProcessor>());
         setBenchSetting (shadowed);
         auto& reference = *references.emplace_back (std::make_unique<ReferenceDelayEngine> (shadowed));
         reference.prepareToPlay (benchSampleRate, blockSize);
-        rows.push_back ({ "framework-type engine", "in-process", blockSize, 2,
-                          [&reference] (juce::AudioBuffer<float>& block) { reference.processBlock (block, false); } });
+        rows.push_back (inProcessRow ("framework-type engine", blockSize,
+                                      [&reference] (juce::AudioBuffer<float>& block) { reference.processBlock (block, false); }));
     }
 
     measureAndPrint (rows);
