@@ -275,6 +275,14 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI gui;
     installHostXErrorHandler();
 
+    // A host has its own windows on screen before the user opens an editor.
+    {
+        HostWindow hostsOwnWindow;
+        hostsOwnWindow.setBounds (20, 20, 700, 196);
+        hostsOwnWindow.setVisible (true);
+        pumpUntil ([] { return false; }, 500);
+    }
+
     const auto helperFilesBefore = countHelperFiles();
     HelperProcessWatch helpers;
     std::vector<Opening> openings;
