@@ -198,6 +198,21 @@ TEST_F (TextAcrossTheBridge, MalformedTextNeitherBreaksNorStallsTheBridge)
     std::remove (path.c_str());
 }
 
+namespace
+{
+// Real input through the display server, while the editor's message loop runs
+// as it does for a user.
+bool xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+    juce::ChildProcess process;
+    return process.start (command, 0)
+        && pumpUntil ([&] { return ! process.isRunning(); }, 10000)
+        && process.getExitCode() == 0;
+}
+} // namespace
+
 class SaveDialogInEveryLanguage : public BridgePage
 {
 protected:
@@ -206,6 +221,8 @@ protected:
         pumpUntil ([] { return EditorTestAccess::saveDialog (editor()) != nullptr; }, 5000);
         return EditorTestAccess::saveDialog (editor());
     }
+
+    static void clickSaveThenTypeAndReturn();
 
     // Typed at the keyboard, as a user does: the keys go wherever the focus is.
     static void type (juce::AlertWindow& dialog, const juce::String& text)
@@ -252,25 +269,11 @@ TEST_F (SaveDialogInEveryLanguage, SaveOpensTheDialogInThePagesLanguageAndEveryN
     }
 }
 
-namespace
-{
-// Real input through the display server, while the editor's message loop runs
-// as it does for a user.
-bool xdotool (const juce::StringArray& arguments)
-{
-    juce::StringArray command { "xdotool" };
-    command.addArray (arguments);
-    juce::ChildProcess process;
-    return process.start (command, 0)
-        && pumpUntil ([&] { return ! process.isRunning(); }, 10000)
-        && process.getExitCode() == 0;
-}
-} // namespace
 
-TEST_F (SaveDialogInEveryLanguage, KeysTypedAtOnceAfterClickingSaveFillTheNameAndReturnSaves)
+// A real click on the page's Save button leaves the keyboard with the browser
+// view; the dialog must take it from there, on every opening.
+void SaveDialogInEveryLanguage::clickSaveThenTypeAndReturn()
 {
-    // A real click on the page's Save button leaves the keyboard with the browser
-    // view; the dialog must take it from there.
     const auto box = pageValue ("JSON.stringify(document.getElementById('savePreset').getBoundingClientRect())");
     const auto rect = juce::JSON::parse (box.toString());
     ASSERT_TRUE (rect.isObject());
@@ -282,8 +285,7 @@ TEST_F (SaveDialogInEveryLanguage, KeysTypedAtOnceAfterClickingSaveFillTheNameAn
     {
         SCOPED_TRACE (opening);
         // Lower case: the typing tool drops the shift of accented capitals.
-        const auto name = utf8 (u8"écho tapé ");
-        const auto typed = name + juce::String (opening);
+        const auto typed = utf8 (u8"écho tapé ") + juce::String (opening);
 
         ASSERT_TRUE (xdotool ({ "mousemove", juce::String (x), juce::String (y), "click", "1" }));
         auto* dialog = waitForDialog();
@@ -295,5 +297,24 @@ TEST_F (SaveDialogInEveryLanguage, KeysTypedAtOnceAfterClickingSaveFillTheNameAn
         EXPECT_TRUE (pumpUntil ([&] { return pageValue ("document.getElementById('presetName').textContent") == typed; }, 5000));
         EXPECT_TRUE (presets().getUserPresetsDirectory().getChildFile (typed + ".json").existsAsFile());
         pumpUntil ([] { return EditorTestAccess::saveDialog (editor()) == nullptr; }, 5000);
+        presets().deletePreset (typed);
     }
+}
+
+TEST_F (SaveDialogInEveryLanguage, KeysTypedAtOnceFillTheNameWithoutAWindowManager)
+{
+    clickSaveThenTypeAndReturn();
+}
+
+TEST_F (SaveDialogInEveryLanguage, KeysTypedAtOnceFillTheNameUnderAWindowManager)
+{
+    juce::ChildProcess windowManager;
+    ASSERT_TRUE (windowManager.start (juce::StringArray { "openbox", "--sm-disable" }, 0));
+    pumpFor (1000);
+    ASSERT_TRUE (windowManager.isRunning());
+
+    clickSaveThenTypeAndReturn();
+
+    windowManager.kill();
+    pumpFor (300);
 }
