@@ -24,3 +24,5 @@ target_include_directories(skarvel_engine_bench PRIVATE
 target_compile_definitions(skarvel_engine_bench PRIVATE $<TARGET_PROPERTY:Skarvel,COMPILE_DEFINITIONS>)
 target_link_libraries(skarvel_engine_bench PRIVATE Skarvel)
 set_target_properties(skarvel_engine_bench PROPERTIES EXCLUDE_FROM_ALL TRUE)
+
+include(${CMAKE_CURRENT_LIST_DIR}/EditorBench.cmake) # opening the editor, measured
