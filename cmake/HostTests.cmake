@@ -18,3 +18,11 @@ if(VALGRIND AND NOT SKARVEL_SANITIZE)
              COMMAND ${VALGRIND} --quiet --leak-check=full --errors-for-leak-kinds=definite
                      --error-exitcode=99 $<TARGET_FILE:skarvel_host_tests> --gtest_filter=BareHost*)
 endif()
+
+# The bundle's open view outliving its released instance, under Xvfb in a
+# process of its own: the framework's hosting in the same process would share
+# the module with it.
+add_test(NAME host_released_instance
+         COMMAND timeout -k 10 300 xvfb-run -a -s "-screen 0 1280x800x24"
+                 ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests> --gtest_filter=ReleasedInstance.*)
+set_tests_properties(host_released_instance PROPERTIES ENVIRONMENT "GTEST_COLOR=0")
