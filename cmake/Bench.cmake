@@ -7,3 +7,4 @@ skarvel_add_host_program(skarvel_bench
     SOURCES ${SKARVEL_BENCH_SOURCES}
     DEFINITIONS JUCE_PLUGINHOST_LV2=1)
 set_target_properties(skarvel_bench PROPERTIES EXCLUDE_FROM_ALL TRUE)
+include(${CMAKE_CURRENT_LIST_DIR}/EditorBench.cmake) # opening the editor, measured

@@ -27,7 +27,7 @@ juce_add_binary_data(SkarvelPageAssets
     NAMESPACE PageAssets
     SOURCES ${SKARVEL_PAGE_ASSETS})
 
-# Shared code is linked into a shared object.
-set_target_properties(SkarvelPageAssets PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Shared code is linked into a shared object, which keeps the page data to itself.
+set_target_properties(SkarvelPageAssets PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden)
 
 target_link_libraries(Skarvel PRIVATE SkarvelPageAssets)

@@ -59,3 +59,10 @@ target_link_libraries(Skarvel
 # Our factory sits in front of the framework's: the framework's entry point is
 # renamed inside the VST3 target so that ours is the one the bundle exports.
 target_compile_definitions(Skarvel_VST3 PRIVATE GetPluginFactory=juceGetPluginFactory)
+
+# The bundle exports its entry points alone.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(SKARVEL_EXPORTS ${CMAKE_SOURCE_DIR}/plugin/linux/Skarvel.exports)
+    target_link_options(Skarvel_VST3 PRIVATE "LINKER:--version-script=${SKARVEL_EXPORTS}")
+    set_property(TARGET Skarvel_VST3 APPEND PROPERTY LINK_DEPENDS ${SKARVEL_EXPORTS})
+endif()

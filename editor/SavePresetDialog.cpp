@@ -8,6 +8,24 @@ namespace
 {
 constexpr const char* nameFieldId = "presetName";
 constexpr int saveResult = 1;
+
+// The keyboard stays with the page's browser process until the display server
+// has mapped the dialog's window, and the framework only moves it there once
+// the window is viewable: ask again until the name field really has it.
+void focusNameField (juce::Component::SafePointer<juce::AlertWindow> dialog, int attemptsLeft)
+{
+    auto* field = dialog != nullptr ? dialog->getTextEditor (nameFieldId) : nullptr;
+
+    if (field == nullptr)
+        return;
+
+    field->grabKeyboardFocus();
+
+    if (field->hasKeyboardFocus (false) || attemptsLeft <= 0)
+        return;
+
+    juce::Timer::callAfterDelay (20, [dialog, attemptsLeft] { focusNameField (dialog, attemptsLeft - 1); });
+}
 } // namespace
 
 void HalvernSkarvelAudioProcessorEditor::handleSavePresetWithDialog (const Arguments& args, Completion completion)
@@ -16,7 +34,7 @@ void HalvernSkarvelAudioProcessorEditor::handleSavePresetWithDialog (const Argum
     {
         // The call that opened the dialog is still waiting for it; this one is not.
         saveDialog->toFront (true);
-        saveDialog->grabKeyboardFocus();
+        focusNameField (saveDialog, 100);
         completion (successAndName (false, {}));
         return;
     }
@@ -27,6 +45,9 @@ void HalvernSkarvelAudioProcessorEditor::handleSavePresetWithDialog (const Argum
                                           nullptr);
 
     dialog->addTextEditor (nameFieldId, {}, {}, false);
+    // The buttons come first in the framework's focus order; whenever the window
+    // gains the keyboard, the name field must be the one that takes it.
+    dialog->getTextEditor (nameFieldId)->setExplicitFocusOrder (1);
     dialog->addButton (getArgumentOrDefault (args, 2, "Save"), saveResult, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton (getArgumentOrDefault (args, 3, "Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
@@ -39,6 +60,8 @@ void HalvernSkarvelAudioProcessorEditor::handleSavePresetWithDialog (const Argum
                                  onSaveDialogFinished (result, editor, dialog, completion);
                              }),
                              true);
+
+    focusNameField (dialog, 100);
 }
 
 void HalvernSkarvelAudioProcessorEditor::onSaveDialogFinished (int result,

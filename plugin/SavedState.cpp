@@ -1,5 +1,9 @@
 #include "PluginProcessor.h"
 #include "DisplayLanguage.h"
+#include "../presets/DecimalNumberText.h"
+
+#include <cmath>
+#include <limits>
 
 // The processor's saved state: the parameter tree as binary XML, with the
 // display language as a root property and the current preset name as an
@@ -8,6 +12,7 @@
 namespace
 {
 const juce::Identifier uiLanguageProperty { "uiLanguage" };
+const juce::Identifier idProperty { "id" }, valueProperty { "value" };
 constexpr const char* currentPresetAttribute = "currentPreset";
 
 // The framework's binary XML header: magic "VC2!" then the text length.
@@ -41,7 +46,7 @@ std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, int sizeInByt
 // leave it as it is, so such a parameter gets a child with its current value.
 void keepParametersTheStateLeavesOut (juce::AudioProcessorValueTreeState& tree, juce::ValueTree& restored)
 {
-    static const juce::Identifier idProperty { "id" }, valueProperty { "value" }, parameterType { "PARAM" };
+    static const juce::Identifier parameterType { "PARAM" };
 
     for (auto* parameter : tree.processor.getParameters())
     {
@@ -53,6 +58,57 @@ void keepParametersTheStateLeavesOut (juce::AudioProcessorValueTreeState& tree, 
                                   nullptr);
     }
 }
+
+// A value text read as the framework reads it, except for a number whose
+// exponent would overflow the framework's reader: that one is read carefully
+// and reported, so its text never reaches the framework.
+double readValueText (const juce::String& text, bool& readCarefully)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const auto isNegative = *p == '-';
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    if (juce::CharacterFunctions::isDigit (*p) || *p == '.')
+    {
+        if (const auto run = scanDecimalRun (p); run.overflowsFrameworkReaders)
+        {
+            readCarefully = true;
+            const auto magnitude = readDecimalRun (p, run.end);
+            return isNegative ? -magnitude : magnitude;
+        }
+    }
+
+    return text.getDoubleValue();
+}
+
+// Makes every parameter value in a state one the framework reads safely and
+// the engine can use: a value that is not a finite number (a restored "nan" or
+// "inf", or a host's NaN) becomes the parameter's default, and one the
+// framework cannot read without overflow, or that lies beyond the 32-bit float
+// range, becomes the nearest end of the parameter's range, where the framework
+// would limit it anyway.
+void makeParameterValuesSafe (juce::AudioProcessorValueTreeState& tree, juce::ValueTree& state)
+{
+    for (auto child : state)
+    {
+        auto* parameter = tree.getParameter (child.getProperty (idProperty).toString());
+
+        if (parameter == nullptr || ! child.hasProperty (valueProperty))
+            continue;
+
+        const auto& value = child.getProperty (valueProperty);
+        auto readCarefully = false;
+        const auto number = value.isString() ? readValueText (value.toString(), readCarefully) : (double) value;
+        const auto& range = parameter->getNormalisableRange();
+
+        if (! std::isfinite (number))
+            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        else if (readCarefully || std::abs (number) > std::numeric_limits<float>::max())
+            child.setProperty (valueProperty, juce::jlimit ((double) range.start, (double) range.end, number), nullptr);
+    }
+}
 } // namespace
 
 void HalvernSkarvelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -62,7 +118,9 @@ void HalvernSkarvelAudioProcessor::getStateInformation (juce::MemoryBlock& destD
     // thread writes only the parameters' child elements.
     apvts.state.setProperty (uiLanguageProperty, DisplayLanguage::codeOf (uiLanguage.load()), nullptr);
 
-    auto xml = apvts.copyState().createXml();
+    auto state = apvts.copyState();
+    makeParameterValuesSafe (apvts, state);
+    auto xml = state.createXml();
 
     if (xml == nullptr)
         return;
@@ -79,6 +137,7 @@ void HalvernSkarvelAudioProcessor::setStateInformation (const void* data, int si
         {
             auto restored = juce::ValueTree::fromXml (*xml);
             keepParametersTheStateLeavesOut (apvts, restored);
+            makeParameterValuesSafe (apvts, restored);
             apvts.replaceState (restored);
         }
 

@@ -38,13 +38,13 @@ class Vst3Factory final : public IPluginFactory3
 public:
     explicit Vst3Factory (IPluginFactory3* frameworkFactory) : inner (frameworkFactory) {}
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    tresult PLUGIN_API queryInterface (const TUID interfaceId, void** obj) override
     {
         if (obj == nullptr)
             return kInvalidArgument;
 
-        if (FUnknownPrivate::iidEqual (iid, IPluginFactory3::iid) || FUnknownPrivate::iidEqual (iid, IPluginFactory2::iid)
-            || FUnknownPrivate::iidEqual (iid, IPluginFactory::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        if (FUnknownPrivate::iidEqual (interfaceId, IPluginFactory3::iid) || FUnknownPrivate::iidEqual (interfaceId, IPluginFactory2::iid)
+            || FUnknownPrivate::iidEqual (interfaceId, IPluginFactory::iid) || FUnknownPrivate::iidEqual (interfaceId, FUnknown::iid))
         {
             addRef();
             *obj = this;
@@ -85,20 +85,20 @@ public:
         return isOffered (index) ? inner->getClassInfoUnicode (index, info) : kInvalidArgument;
     }
 
-    tresult PLUGIN_API createInstance (FIDString cid, FIDString iid, void** obj) override
+    tresult PLUGIN_API createInstance (FIDString cid, FIDString interfaceId, void** obj) override
     {
         if (obj == nullptr)
             return kInvalidArgument;
 
         *obj = nullptr;
 
-        if (cid == nullptr || iid == nullptr || isAllZero (iid))
+        if (cid == nullptr || interfaceId == nullptr || isAllZero (interfaceId))
             return kInvalidArgument;
 
         if (! isOfferedClass (cid))
             return kNoInterface;
 
-        return inner->createInstance (cid, iid, obj);
+        return inner->createInstance (cid, interfaceId, obj);
     }
 
     tresult PLUGIN_API setHostContext (FUnknown* context) override { return inner->setHostContext (context); }

@@ -1,3 +1,5 @@
+#include "BoundedFileRead.h"
+#include "CheckedFileReplace.h"
 #include "FactoryPresets.h"
 #include "PresetJson.h"
 
@@ -78,7 +80,7 @@ void HalvernPresetManager::initializeFactoryPresets (const std::vector<FactoryPr
     const auto folder = getFactoryPresetsDirectory();
     const auto marker = folder.getChildFile (factoryVersionMarkerName);
 
-    if (marker.existsAsFile() && marker.loadFileAsString().trim() == presetFileVersion)
+    if (readRegularFileText (marker).trim() == presetFileVersion)
         return;
 
     folder.createDirectory();
@@ -99,9 +101,11 @@ void HalvernPresetManager::initializeFactoryPresets (const std::vector<FactoryPr
         object->setProperty ("factory", true);
 
         // A file that cannot be written is not retried: the marker goes down regardless.
-        presetFileIn (folder, preset.name).replaceWithText (toPresetFileText (objectVar));
+        replaceFileWithText (presetFileIn (folder, preset.name), toPresetFileText (objectVar));
     }
 
-    marker.replaceWithText (presetFileVersion);
+    // A marker that could not be written whole is not written at all, so the
+    // next construction tries the set again.
+    replaceFileWithText (marker, presetFileVersion);
     juce::Logger::writeToLog ("[PresetManager] Factory presets initialized: " + juce::String ((int) presets.size()));
 }

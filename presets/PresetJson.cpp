@@ -1,4 +1,5 @@
 #include "PresetJson.h"
+#include "DecimalNumberText.h"
 
 namespace
 {
@@ -8,18 +9,13 @@ constexpr int maximumDecimalPlaces = 15;
 // deeper than any preset needs, but shallow enough for any thread's stack.
 constexpr int maximumNestingDepth = 256;
 
-// The framework's reader gathers a whole number in 64 bits and silently wraps
-// longer ones; 18 digits always fit.
-constexpr int longestSafeWholeNumber = 18;
-
 bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 
-// Refuses text nested deeper than the reader can safely follow, gives whole
-// numbers too long for 64 bits a ".0" so that they are read as the (huge)
-// floating values they are instead of wrapping around, and writes every
-// character out again as well-formed UTF-8: a file's bytes are kept as they
-// are, and the reader can step over a malformed multi-byte character past the
-// end of the text.
+// Refuses text nested deeper than the reader can safely follow, writes each
+// number whose whole part or exponent would overflow the reader's integers
+// as a shorter text of the same value, and writes every character out again
+// as well-formed UTF-8: a file's bytes are kept as they are, and the reader
+// can step over a malformed multi-byte character past the end of the text.
 bool makeSafeToParse (const juce::String& text, juce::String& safeText)
 {
     juce::MemoryOutputStream out;
@@ -58,17 +54,15 @@ bool makeSafeToParse (const juce::String& text, juce::String& safeText)
         if (isDigit (c) && ! inNumber)
         {
             inNumber = true;
-            out.appendUTF8Char (c);
+            const auto start = p - 1;
+            const auto run = scanDecimalRun (start);
 
-            int digits = 1;
-            while (isDigit (*p))
-            {
-                out.appendUTF8Char (p.getAndAdvance());
-                ++digits;
-            }
+            if (run.overflowsFrameworkReaders)
+                out << toSafeJsonNumberText (readDecimalRun (start, run.end));
+            else
+                out << juce::String (start, run.end);
 
-            if (digits > longestSafeWholeNumber && *p != '.' && *p != 'e' && *p != 'E')
-                out << ".0";
+            p = run.end;
             continue;
         }
 

@@ -1,4 +1,6 @@
 #include "HalvernPresetManager.h"
+#include "BoundedFileRead.h"
+#include "CheckedFileReplace.h"
 #include "PresetJson.h"
 
 namespace
@@ -30,6 +32,28 @@ juce::Array<juce::File> presetFilesIn (const juce::File& folder)
         return {};
 
     return folder.findChildFiles (juce::File::findFiles, false, "*.json");
+}
+
+// The names whose preset files load, delete and save address in the folder:
+// each a regular file of readable size named exactly by the name's file-name
+// form and ".json" (the framework's wildcard ignores letter case, and Linux
+// allows names that such a name never becomes).
+juce::StringArray presetNamesIn (const juce::File& folder)
+{
+    static const juce::String extension = ".json";
+    juce::StringArray names;
+
+    for (const auto& file : presetFilesIn (folder))
+    {
+        const auto fileName = file.getFileName();
+        const auto name = fileName.dropLastCharacters (extension.length());
+
+        if (fileName.endsWith (extension) && name.isNotEmpty() && ! isRefusedFileName (name)
+            && HalvernPresetManager::toFileNameForm (name) == name && isReadableRegularFile (file))
+            names.add (name);
+    }
+
+    return names;
 }
 } // namespace
 
@@ -71,7 +95,7 @@ bool HalvernPresetManager::savePreset (const juce::String& name)
 
     const auto file = presetFileIn (getUserPresetsDirectory(), name);
 
-    if (! file.replaceWithText (toPresetFileText (createPresetState())))
+    if (! replaceFileWithText (file, toPresetFileText (createPresetState())))
         return false;
 
     setCurrentPresetName (fileName);
@@ -81,7 +105,7 @@ bool HalvernPresetManager::savePreset (const juce::String& name)
 
 bool HalvernPresetManager::loadAndApply (const juce::File& file)
 {
-    return applyPresetState (parsePresetFileText (file.loadFileAsString()));
+    return applyPresetState (parsePresetFileText (readRegularFileText (file)));
 }
 
 bool HalvernPresetManager::loadPreset (const juce::String& name)
@@ -132,11 +156,10 @@ juce::StringArray HalvernPresetManager::getPresetList() const
 {
     juce::StringArray names;
 
-    for (const auto& file : presetFilesIn (getFactoryPresetsDirectory()))
-        names.add (file.getFileNameWithoutExtension());
+    names.addArray (presetNamesIn (getFactoryPresetsDirectory()));
 
-    for (const auto& file : presetFilesIn (getUserPresetsDirectory()))
-        names.addIfNotAlreadyThere (file.getFileNameWithoutExtension());
+    for (const auto& name : presetNamesIn (getUserPresetsDirectory()))
+        names.addIfNotAlreadyThere (name);
 
     names.sort (true);
     return names;

@@ -1,4 +1,5 @@
 #include "EditorHarness.h"
+#include "PresetNamesBeyondAscii.h"
 #include "support/CapturedLog.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,30 @@ TEST_F (PresetFileChooser, APresetFileFromAnywhereLoadsUnderItsOwnName)
     EXPECT_EQ (answerText (answerOf ("valid")), "{\"success\": true, \"name\": \"Carried Far\"}");
     EXPECT_EQ (presets.getCurrentPresetName(), "Carried Far");
     EXPECT_FLOAT_EQ (feedback.getValue(), savedFeedback);
+}
+
+TEST_F (PresetFileChooser, AFileNamedInAnyScriptIsAnsweredUnderItsName)
+{
+    auto& presets = processor().presetManager;
+
+    for (const auto& name : presetNamesBeyondAscii())
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (presets.savePreset ("Carrier"));
+        const auto file = outsideFolder().getChildFile (name + ".json");
+        ASSERT_TRUE (presets.getUserPresetsDirectory().getChildFile ("Carrier.json").moveFileTo (file));
+
+        call ("named");
+        auto* box = waitForChooser();
+        ASSERT_NE (box, nullptr);
+        choose (*box, file);
+
+        const auto answer = answerOf ("named");
+        ASSERT_TRUE (answer.has_value());
+        EXPECT_EQ (juce::JSON::toString (*answer, true),
+                   "{\"success\": true, \"name\": " + juce::JSON::toString (name, true) + "}");
+        EXPECT_EQ (presets.getCurrentPresetName(), name);
+    }
 }
 
 TEST_F (PresetFileChooser, AFileThatIsNoPresetLoadsNothing)

@@ -70,7 +70,7 @@ template <typename Record>
 Record garbageFilled()
 {
     Record record;
-    std::memset (&record, 0xAB, sizeof (record));
+    std::memset (static_cast<void*> (&record), 0xAB, sizeof (record));
     return record;
 }
 

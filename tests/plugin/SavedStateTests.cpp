@@ -1,6 +1,8 @@
 #include "support/ProcessorInTempHome.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace
@@ -270,5 +272,69 @@ TEST_F (SavedState, MalformedUtf8IsReadWithinTheBlock)
         processor.setStateInformation (exact.get(), (int) block.size());
 
         EXPECT_EQ (processor.stateRestoreCounter.load(), counter + 1);
+    }
+}
+
+TEST_F (SavedState, ValuesThatAreNoFiniteNumberOrOverflowTheReader)
+{
+    enum Expected { parameterDefault, rangeStart, rangeEnd };
+    struct Case { const char* text; Expected expected; };
+    const Case cases[] = {
+        { "nan", parameterDefault },
+        { "-NaN", parameterDefault },
+        { "inf", parameterDefault },
+        { " -inf", parameterDefault },
+        { "1e999", parameterDefault },
+        { "1e4294967297", parameterDefault },
+        { "-1e99999999999999999999", parameterDefault },
+        { "1e-4294967297", rangeStart },
+        { "0e4294967297", rangeStart },
+        { "1e300", rangeEnd },
+        { "-3.5e38", rangeStart },
+    };
+
+    for (auto* p : processor.getParameters())
+    {
+        auto& parameter = dynamic_cast<juce::RangedAudioParameter&> (*p);
+        const auto id = parameter.getParameterID();
+        const auto& range = parameter.getNormalisableRange();
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (id + " = " + c.text);
+            setAwayFromDefaults();
+
+            restore (blockOf (stateText ("", "<PARAM id=\"" + id.toStdString() + "\" value=\"" + c.text + "\"/>")));
+
+            const auto expected = c.expected == rangeStart ? range.start
+                                : c.expected == rangeEnd   ? range.end
+                                                           : parameter.convertFrom0to1 (parameter.getDefaultValue());
+            EXPECT_EQ (plain (id.toRawUTF8()), expected);
+
+            const auto saved = juce::String (textOf (save())).toLowerCase();
+            EXPECT_FALSE (saved.contains ("nan") || saved.contains ("inf")) << saved;
+        }
+    }
+}
+
+TEST_F (SavedState, ANaNFromTheHostIsSavedAsTheDefault)
+{
+    for (auto* p : processor.getParameters())
+    {
+        auto& parameter = dynamic_cast<juce::RangedAudioParameter&> (*p);
+        SCOPED_TRACE (parameter.getParameterID());
+        setAwayFromDefaults();
+        parameter.setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        // The framework's choice parameter turns a NaN into a choice of its own.
+        const auto live = plain (parameter.getParameterID().toRawUTF8());
+
+        const auto block = save();
+        const auto saved = juce::String (textOf (block)).toLowerCase();
+        EXPECT_FALSE (saved.contains ("nan") || saved.contains ("inf")) << saved;
+
+        HalvernSkarvelAudioProcessor restored;
+        restored.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (restored.getParameters()[p->getParameterIndex()]->getValue(),
+                   std::isfinite (live) ? parameter.convertTo0to1 (live) : parameter.getDefaultValue());
     }
 }

@@ -1,5 +1,7 @@
 #include "support/ProcessorInTempHome.h"
 
+#include "presets/BoundedFileRead.h"
+
 #include <sys/stat.h>
 
 namespace
@@ -88,10 +90,12 @@ TEST_F (BrokenPresetFiles, LoadingFromTheFileReportsAParseFailure)
     }
 }
 
-TEST_F (BrokenPresetFiles, ATenMegabyteObjectStillLoads)
+TEST_F (BrokenPresetFiles, AnObjectAsLargeAsTheSizeCapStillLoads)
 {
-    const auto padding = juce::String::repeatedString ("x", 10 * 1024 * 1024);
-    ASSERT_TRUE (userFolder().getChildFile ("Big.json").replaceWithText (R"({"padding": ")" + padding + R"(", "parameters": {"dry": 0.5}})"));
+    const juce::String head = R"({"padding": ")", tail = R"(", "parameters": {"dry": 0.5}})";
+    const auto padding = juce::String::repeatedString ("x", (int) largestReadableFileSize - head.length() - tail.length());
+    ASSERT_TRUE (userFolder().getChildFile ("Big.json").replaceWithText (head + padding + tail));
+    ASSERT_EQ (userFolder().getChildFile ("Big.json").getSize(), largestReadableFileSize);
 
     EXPECT_TRUE (presets.loadPreset ("Big"));
     EXPECT_EQ (normalised ("dry"), 0.5f);

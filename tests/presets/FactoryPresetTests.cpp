@@ -1,11 +1,18 @@
 #include "support/CapturedLog.h"
+#include "support/FileSizeLimit.h"
 #include "support/JucePrinters.h"
 #include "support/TempHome.h"
 
 #include "plugin/PluginProcessor.h"
+#include "presets/BoundedFileRead.h"
 #include "presets/FactoryPresets.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 namespace
 {
@@ -171,13 +178,83 @@ TEST_F (FactoryPresets, AMissingMarkerOrAFolderInItsPlaceRewritesEveryTime)
     construct();
     EXPECT_EQ (presetLog(), juce::StringArray (initializedLine));
 
-    // A folder with something inside cannot be replaced by the marker file.
-    marker().deleteFile();
-    marker().getChildFile ("something").create();
+    // A folder in the marker's place, empty or not, stays where it is.
+    for (const auto isEmpty : { true, false })
+    {
+        SCOPED_TRACE (isEmpty ? "empty folder" : "folder with something inside");
+        marker().deleteRecursively();
+        ASSERT_TRUE (marker().createDirectory());
+        if (! isEmpty)
+        {
+            ASSERT_TRUE (marker().getChildFile ("something").create());
+        }
+        log.clear();
+
+        construct();
+        construct();
+
+        EXPECT_EQ (presetLog(), juce::StringArray (initializedLine, initializedLine));
+        EXPECT_TRUE (marker().isDirectory());
+        EXPECT_EQ (marker().getChildFile ("something").existsAsFile(), ! isEmpty);
+    }
+}
+
+TEST_F (FactoryPresets, AMarkerThatIsNoRegularFileIsNotCurrent)
+{
+    construct();
+
+    struct Plant { const char* what; std::function<bool (const juce::File&)> plantAt; };
+    const Plant plants[] = {
+        { "a FIFO", [] (const juce::File& f) { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0644) == 0; } },
+        { "a link to /dev/zero", [] (const juce::File& f) { return ::symlink ("/dev/zero", f.getFullPathName().toRawUTF8()) == 0; } },
+        { "a file over the size cap that begins with the version",
+          [] (const juce::File& f) { return f.replaceWithText ("1.9.1" + juce::String::repeatedString (" ", (int) largestReadableFileSize)); } },
+    };
+
+    for (const auto& plant : plants)
+    {
+        SCOPED_TRACE (plant.what);
+        ASSERT_TRUE (marker().deleteFile());
+        ASSERT_TRUE (plant.plantAt (marker()));
+        factoryFolder().getChildFile ("Tape Echo.json").replaceWithText ("user change");
+        log.clear();
+
+        construct();
+
+        EXPECT_EQ (presetLog(), juce::StringArray (initializedLine));
+        EXPECT_TRUE (presetObject ("Tape Echo")["factory"]);
+        EXPECT_EQ (readBytes (marker()), "1.9.1");
+    }
+
+    EXPECT_TRUE (juce::File ("/dev/zero").exists());
+}
+
+TEST_F (FactoryPresets, AFullDiskKeepsTheOldSetAndLeavesTheMarkerForTheNextConstruction)
+{
+    construct();
+    const auto tapeEcho = factoryFolder().getChildFile ("Tape Echo.json");
+    tapeEcho.replaceWithText ("user change");
+    factoryFolder().getChildFile ("Runaway.json").deleteFile();
+    marker().replaceWithText ("1.9.0");
+    const auto before = factoryFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+
+    {
+        const ScopedFileSizeLimit fullDisk (0);
+        construct();
+    }
+
+    EXPECT_EQ (readBytes (tapeEcho), "user change");
+    EXPECT_EQ (readBytes (marker()), "1.9.0");
+    EXPECT_EQ (factoryFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), before.size())
+        << "no temporary file is left";
+
     log.clear();
     construct();
-    construct();
-    EXPECT_EQ (presetLog(), juce::StringArray (initializedLine, initializedLine));
+
+    EXPECT_TRUE (presetObject ("Tape Echo")["factory"]);
+    EXPECT_TRUE (factoryFolder().getChildFile ("Runaway.json").existsAsFile());
+    EXPECT_EQ (readBytes (marker()), "1.9.1");
+    EXPECT_EQ (presetLog(), juce::StringArray (initializedLine));
 }
 
 TEST_F (FactoryPresets, OtherFilesInTheFoldersAreNeverTouched)

@@ -1,3 +1,4 @@
+#include "support/FileSizeLimit.h"
 #include "support/ProcessorInTempHome.h"
 
 namespace
@@ -314,15 +315,50 @@ TEST_F (PresetOperations, FactoryPresetsCannotBeDeleted)
 
 TEST_F (PresetOperations, AFolderNamedLikeAPresetIsNeverTouched)
 {
-    const auto folder = userFolder().getChildFile ("Box.json");
-    folder.getChildFile ("inside").createDirectory();
+    for (const auto isEmpty : { true, false })
+    {
+        SCOPED_TRACE (isEmpty ? "empty folder" : "folder with something inside");
+        const auto folder = userFolder().getChildFile ("Box.json");
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+        if (! isEmpty)
+        {
+            ASSERT_TRUE (folder.getChildFile ("inside").createDirectory());
+        }
 
-    EXPECT_FALSE (presets.deletePreset ("Box"));
-    EXPECT_FALSE (presets.savePreset ("Box"));
-    EXPECT_FALSE (presets.loadPreset ("Box"));
-    EXPECT_FALSE (presets.isFactoryPreset ("Box"));
-    EXPECT_TRUE (folder.getChildFile ("inside").isDirectory());
-    EXPECT_EQ (presets.getPresetList().indexOf ("Box"), -1);
+        EXPECT_FALSE (presets.deletePreset ("Box"));
+        EXPECT_FALSE (presets.savePreset ("Box"));
+        EXPECT_FALSE (presets.loadPreset ("Box"));
+        EXPECT_FALSE (presets.isFactoryPreset ("Box"));
+        EXPECT_TRUE (folder.isDirectory());
+        EXPECT_EQ (folder.getChildFile ("inside").isDirectory(), ! isEmpty);
+        EXPECT_EQ (presets.getPresetList().indexOf ("Box"), -1);
+        EXPECT_EQ (userFolder().getNumberOfChildFiles (juce::File::findFiles), 0) << "no temporary file is left";
+    }
+}
+
+TEST_F (PresetOperations, SavingOntoAFullDiskKeepsTheOldFileAndAnswersFalse)
+{
+    setNormalised ("wet", 0.2f);
+    ASSERT_TRUE (presets.savePreset ("Mine"));
+    const auto file = userFolder().getChildFile ("Mine.json");
+    const auto saved = readBytes (file);
+    presets.setCurrentPresetName ("Other");
+    setNormalised ("wet", 0.9f);
+    log.clear();
+
+    {
+        // Room for a part of the file only.
+        const ScopedFileSizeLimit fullDisk (saved.size() / 2);
+        EXPECT_FALSE (presets.savePreset ("Mine"));
+        EXPECT_FALSE (presets.savePreset ("New"));
+    }
+
+    EXPECT_EQ (readBytes (file), saved);
+    EXPECT_FALSE (userFolder().getChildFile ("New.json").exists());
+    EXPECT_EQ (userFolder().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file is left";
+    EXPECT_EQ (presets.getCurrentPresetName(), "Other");
+    EXPECT_TRUE (presetLog().isEmpty());
 }
 
 TEST_F (PresetOperations, NamesWindowsRefusesNameNoPreset)

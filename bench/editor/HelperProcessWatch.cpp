@@ -1,0 +1,168 @@
+#include "HelperProcessWatch.h"
+#include "Clock.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+namespace
+{
+// Light enough not to slow what it watches: the helper's start every 2 ms, the
+// engine processes it starts every 20 ms.
+constexpr useconds_t pollPeriodUs = 2000;
+constexpr int enginePollDivider = 10;
+
+// The browser view's helper is forked on the message thread, the main one.
+std::set<int> childrenOfMainThread()
+{
+    std::set<int> children;
+    std::ifstream list ("/proc/self/task/" + std::to_string (getpid()) + "/children");
+
+    for (int child; list >> child;)
+        children.insert (child);
+
+    return children;
+}
+
+std::set<int> childrenOf (int pid)
+{
+    std::set<int> children;
+    const auto taskFolder = "/proc/" + std::to_string (pid) + "/task";
+
+    if (auto* dir = opendir (taskFolder.c_str()))
+    {
+        while (auto* entry = readdir (dir))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+
+            std::ifstream list (taskFolder + "/" + entry->d_name + "/children");
+            for (int child; list >> child;)
+                children.insert (child);
+        }
+
+        closedir (dir);
+    }
+
+    return children;
+}
+
+// The framework writes its helper program to the temporary folder under this name.
+bool isBrowserViewHelper (int pid)
+{
+    std::ifstream cmdline ("/proc/" + std::to_string (pid) + "/cmdline");
+    std::string program;
+    std::getline (cmdline, program, '\0');
+    return program.find ("_juce_linux_subprocess") != std::string::npos;
+}
+
+// Present and not a zombie waiting to be reaped.
+bool isRunning (int pid)
+{
+    std::ifstream stat ("/proc/" + std::to_string (pid) + "/stat");
+    std::string line;
+
+    if (! std::getline (stat, line))
+        return false;
+
+    const auto close = line.rfind (')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+} // namespace
+
+HelperProcessWatch::HelperProcessWatch()
+    : knownChildren (childrenOfMainThread()),
+      worker ([this] { while (! stop) { poll(); usleep (pollPeriodUs); } })
+{
+}
+
+HelperProcessWatch::~HelperProcessWatch()
+{
+    stop = true;
+    worker.join();
+}
+
+void HelperProcessWatch::reset()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    knownChildren = childrenOfMainThread();
+    firstSeen.clear();
+    family.clear();
+    helper = 0;
+    started.reset();
+    gone.reset();
+}
+
+std::optional<double> HelperProcessWatch::helperStarted() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return started;
+}
+
+std::optional<double> HelperProcessWatch::allGone() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return gone;
+}
+
+int HelperProcessWatch::liveProcesses() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    int live = 0;
+
+    for (auto pid : family)
+        live += isRunning (pid) ? 1 : 0;
+
+    return live;
+}
+
+void HelperProcessWatch::poll()
+{
+    const auto now = epochMs();
+    const std::lock_guard<std::mutex> guard (lock);
+
+    if (helper == 0)
+    {
+        // A child is seen when it is forked and known as the helper once it runs the helper program.
+        for (auto child : childrenOfMainThread())
+        {
+            if (knownChildren.count (child) != 0)
+                continue;
+
+            firstSeen.emplace (child, now);
+
+            if (isBrowserViewHelper (child))
+            {
+                helper = child;
+                started = firstSeen[child];
+                family.insert (child);
+                break;
+            }
+        }
+
+        return;
+    }
+
+    if (gone.has_value())
+        return;
+
+    bool anyRunning = false;
+    const bool lookForEngines = ++polls % enginePollDivider == 0;
+
+    for (auto pid : std::set<int> (family))
+    {
+        if (! isRunning (pid))
+            continue;
+
+        anyRunning = true;
+
+        if (lookForEngines)
+            for (auto child : childrenOf (pid))
+                family.insert (child);
+    }
+
+    if (! anyRunning)
+        gone = now;
+}
