@@ -28,12 +28,12 @@ target_link_libraries(skarvel_editor_tests PRIVATE skarvel_editor_suite)
 
 # The browser view's helper is a separate process: end the whole group on a time-out.
 add_test(NAME editor
-         COMMAND timeout -k 10 900 xvfb-run -a -s "-screen 0 1280x800x24" $<TARGET_FILE:skarvel_editor_tests>)
+         COMMAND timeout -k 10 900 xvfb-run -a -s "-screen 0 1280x800x24" ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_editor_tests>)
 set_tests_properties(editor PROPERTIES ENVIRONMENT "GTEST_COLOR=0")
 
 # The bundle's editor in the framework's VST3 hosting needs a display too:
 # the host tests' program is run again under Xvfb for those tests alone.
 add_test(NAME host_editor
          COMMAND timeout -k 10 900 xvfb-run -a -s "-screen 0 1280x800x24"
-                 $<TARGET_FILE:skarvel_host_tests> --gtest_filter=HostEditor.*)
+                 ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests> --gtest_filter=HostEditor.*)
 set_tests_properties(host_editor PROPERTIES ENVIRONMENT "GTEST_COLOR=0")

@@ -24,5 +24,12 @@ function(skarvel_add_host_program target)
         juce::juce_recommended_warning_flags
         ${ARG_LIBRARIES})
 
+    # The host is not under test: outside a thread check it is compiled as in
+    # the plain build, whose objects it reuses, and only linked with the
+    # sanitizer runtime, which a process loading the instrumented bundle needs.
+    if(SKARVEL_SANITIZE AND NOT SKARVEL_SANITIZE MATCHES "thread")
+        set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS "")
+    endif()
+
     add_dependencies(${target} Skarvel_VST3)
 endfunction()

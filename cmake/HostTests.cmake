@@ -8,12 +8,21 @@ skarvel_add_host_program(skarvel_host_tests
     SOURCES ${SKARVEL_HOST_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp
     LIBRARIES GTest::gtest)
 
-add_test(NAME host COMMAND $<TARGET_FILE:skarvel_host_tests>)
+add_test(NAME host COMMAND ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests>)
 
-# A failed or refused creation must leave nothing behind.
+# A failed or refused creation must leave nothing behind (a sanitized build
+# checks that itself: valgrind cannot run it).
 find_program(VALGRIND valgrind)
-if(VALGRIND)
+if(VALGRIND AND NOT SKARVEL_SANITIZE)
     add_test(NAME host_leaks
              COMMAND ${VALGRIND} --quiet --leak-check=full --errors-for-leak-kinds=definite
                      --error-exitcode=99 $<TARGET_FILE:skarvel_host_tests> --gtest_filter=BareHost*)
 endif()
+
+# The bundle's open view outliving its released instance, under Xvfb in a
+# process of its own: the framework's hosting in the same process would share
+# the module with it.
+add_test(NAME host_released_instance
+         COMMAND timeout -k 10 300 xvfb-run -a -s "-screen 0 1280x800x24"
+                 ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests> --gtest_filter=ReleasedInstance.*)
+set_tests_properties(host_released_instance PROPERTIES ENVIRONMENT "GTEST_COLOR=0")

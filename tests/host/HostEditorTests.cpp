@@ -4,6 +4,7 @@
 // CTest runs these under Xvfb as "host_editor".
 
 #include "BundleLibrary.h"
+#include "HostDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,38 +12,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
-#include <dlfcn.h>
 #include <thread>
 
 namespace
 {
-// Hosts install their own X error handler; without one, Xlib ends the process
-// on the first error, such as a window-manager property looked up under Xvfb.
-void installHostXErrorHandler()
-{
-    using ErrorHandler = int (*) (void*, void*);
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-        if (auto* setHandler = reinterpret_cast<ErrorHandler (*) (ErrorHandler)> (dlsym (x11, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
-}
-} // namespace
-
-namespace juce::detail
-{
-// The framework's own dispatch step (its modal loops are compiled out here).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
-namespace
-{
-void pumpFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 // Streams blocks of a quiet sine through the plug-in, as a host's audio thread does.
 class AudioThread
 {
@@ -81,48 +54,6 @@ private:
     std::atomic<bool> stop { false };
     std::thread worker;
 };
-
-struct HostWindow : juce::DocumentWindow
-{
-    HostWindow() : juce::DocumentWindow ("Skarvel", juce::Colours::darkgrey, 0, true) {}
-    void closeButtonPressed() override {}
-};
-
-// The part of a screenshot of the whole display that the area covers.
-std::optional<juce::Image> screenshotOf (juce::Rectangle<int> area)
-{
-    const auto file = juce::File::createTempFile (".png");
-    juce::ChildProcess import;
-
-    if (! import.start (juce::StringArray { "import", "-window", "root", file.getFullPathName() })
-        || ! import.waitForProcessToFinish (20000) || import.getExitCode() != 0)
-        return std::nullopt;
-
-    auto image = juce::ImageFileFormat::loadFrom (file);
-    file.deleteFile();
-
-    if (! image.isValid())
-        return std::nullopt;
-
-    return image.getClippedImage (area);
-}
-
-// The page's aged paper: warm, light pixels, red above blue. Neither the
-// editor's black nor an empty white view counts.
-float paperShare (const juce::Image& image)
-{
-    int paper = 0, total = 0;
-
-    for (int y = 0; y < image.getHeight(); y += 4)
-        for (int x = 0; x < image.getWidth(); x += 4, ++total)
-        {
-            const auto c = image.getPixelAt (x, y);
-            if (c.getRed() > 120 && c.getRed() - c.getBlue() > 20 && c.getGreen() > c.getBlue())
-                ++paper;
-        }
-
-    return total > 0 ? (float) paper / (float) total : 0.0f;
-}
 
 // Lit segments of the output meter (green) in its column at the right, below
 // the preset bar: the page's scripts run and the editor's timer reaches them.
