@@ -1,4 +1,4 @@
-#include "support/ProcessorInTempHome.h"
+#include "UnreadableFileFixture.h"
 
 #include "presets/BoundedFileRead.h"
 
@@ -6,19 +6,7 @@
 
 namespace
 {
-class BrokenPresetFiles : public ProcessorInTempHome
-{
-protected:
-    void SetUp() override
-    {
-        setAwayFromDefaults();
-        before = allNormalised();
-        presets.setCurrentPresetName ("Kept");
-        log.clear();
-    }
-
-    std::vector<float> before;
-};
+using BrokenPresetFiles = UnreadableFileFixture;
 
 struct Broken
 {

@@ -1,4 +1,4 @@
-#include "support/ProcessorInTempHome.h"
+#include "UnreadableFileFixture.h"
 
 #include "presets/BoundedFileRead.h"
 
@@ -9,19 +9,7 @@
 
 namespace
 {
-class PlantedFiles : public ProcessorInTempHome
-{
-protected:
-    void SetUp() override
-    {
-        setAwayFromDefaults();
-        before = allNormalised();
-        presets.setCurrentPresetName ("Kept");
-        log.clear();
-    }
-
-    std::vector<float> before;
-};
+using PlantedFiles = UnreadableFileFixture;
 
 // A valid preset object padded to exactly the given size in bytes.
 std::string presetOfSize (juce::int64 size)
