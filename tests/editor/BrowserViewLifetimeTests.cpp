@@ -146,6 +146,7 @@ TEST (BrowserViewLifetime, ClosingLeavesNoProcessOrHelperFileBehind)
             return true;
         }, 15000)) << "a helper (running or unreaped) or an engine process is still there after closing";
 
-        EXPECT_EQ (helperFiles(), filesBefore);
+        // The helper's file goes once the helper has been reaped, on a timer.
+        EXPECT_TRUE (pumpUntil ([&] { return helperFiles() == filesBefore; }, 5000)) << helperFiles() << " helper files";
     }
 }

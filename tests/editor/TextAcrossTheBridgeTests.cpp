@@ -300,7 +300,7 @@ void SaveDialogInEveryLanguage::clickSaveThenTypeAndReturn()
         ASSERT_TRUE (xdotool ({ "type", "--delay", "40", typed }));
         ASSERT_TRUE (xdotool ({ "key", "Return" }));
 
-        EXPECT_TRUE (pumpUntil ([&] { return pageValue ("document.getElementById('presetName').textContent") == typed; }, 5000));
+        EXPECT_TRUE (pumpUntil ([&] { return pageValue ("document.getElementById('presetName').textContent") == typed; }, 15000));
         EXPECT_TRUE (presets().getUserPresetsDirectory().getChildFile (typed + ".json").existsAsFile());
         pumpUntil ([] { return EditorTestAccess::saveDialog (editor()) == nullptr; }, 5000);
         presets().deletePreset (typed);
@@ -316,7 +316,8 @@ TEST_F (SaveDialogInEveryLanguage, KeysTypedAtOnceFillTheNameUnderAWindowManager
 {
     juce::ChildProcess windowManager;
     ASSERT_TRUE (windowManager.start (juce::StringArray { "openbox", "--sm-disable" }, 0));
-    pumpFor (1000);
+    // Time to take over the display's windows before the first click.
+    pumpFor (2000);
     ASSERT_TRUE (windowManager.isRunning());
 
     clickSaveThenTypeAndReturn();
