@@ -34,11 +34,12 @@ target_sources(Skarvel PRIVATE ${SKARVEL_SOURCES})
 
 # The delay engine must round exactly as its plain float arithmetic says: fused multiply-adds
 # would round differently. It never looks at floating-point exception flags, which lets the
-# compiler vectorise its selects.
+# compiler vectorise its selects. Its vectors are built into its loops, never passed across
+# the ABI, so GCC's note that wide vectors are passed differently with AVX does not apply.
 file(GLOB SKARVEL_ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/plugin/dsp/*.cpp)
 set(gcc_like $<CXX_COMPILER_ID:GNU,Clang,AppleClang>)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/plugin/DelayEngine.cpp ${SKARVEL_ENGINE_SOURCES}
-    PROPERTIES COMPILE_OPTIONS "$<${gcc_like}:-ffp-contract=off>;$<${gcc_like}:-fno-trapping-math>")
+    PROPERTIES COMPILE_OPTIONS "$<${gcc_like}:-ffp-contract=off>;$<${gcc_like}:-fno-trapping-math>;$<${gcc_like}:-Wno-psabi>")
 
 foreach(source IN LISTS SKARVEL_VST3_ONLY_SOURCES)
     if(EXISTS ${source})

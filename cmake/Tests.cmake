@@ -44,6 +44,16 @@ endfunction()
 
 skarvel_add_test_suite(plugin)
 skarvel_add_test_suite(presets)
+
+# The engine has a build for processors with AVX2 and one for every other, chosen when the
+# module loads. The processor runs the first here; an emulated one without AVX runs the other,
+# which must give the same bits.
+find_program(QEMU_X86_64 qemu-x86_64)
+if(QEMU_X86_64 AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND NOT SKARVEL_SANITIZE)
+    add_test(NAME plugin_without_avx2
+             COMMAND ${QEMU_X86_64} -cpu qemu64 $<TARGET_FILE:skarvel_plugin_tests> --gtest_filter=*EngineIdentity*)
+    set_tests_properties(plugin_without_avx2 PROPERTIES ENVIRONMENT "GTEST_COLOR=0")
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/EditorTests.cmake)
 
 include(${CMAKE_CURRENT_LIST_DIR}/HostTests.cmake)

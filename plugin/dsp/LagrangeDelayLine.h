@@ -1,6 +1,7 @@
 #pragma once
 
-#include <algorithm>
+#include "Lanes.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -24,6 +25,13 @@ public:
         float fraction;
     };
 
+    // The splits of lanes::width successive delays.
+    struct Splits
+    {
+        lanes::Ints whole;
+        lanes::Floats fraction;
+    };
+
     // Sizes the ring for delays up to maxDelayInSamples and clears it. Allocates: never call it
     // on the audio thread.
     void setMaximumDelayInSamples (int maxDelayInSamples);
@@ -34,73 +42,45 @@ public:
     int getMaximumDelayInSamples() const noexcept { return size - 2; }
 
     // The framework limits the delay to 0..maximum in float, takes its floor and lowers the
-    // integer part by one whenever it can.
-    Split split (float delayInSamples) const noexcept
+    // integer part by one whenever it can; here for a group of delays at once.
+    Splits split (const lanes::Floats& delays) const noexcept;
+
+    // Delays that need neither limit and whose integer part is always lowered, with every read
+    // before the writes of its group (see below).
+    bool holdsWithoutLimits (const lanes::Floats& delays) const noexcept;
+
+    // split() for such delays.
+    static Splits splitWithoutLimits (const lanes::Floats& delays) noexcept;
+
+    // True when no read of the next group, at these integer delays, touches a slot written
+    // before it within the group (at least a group back, and not wrapping round onto the
+    // group): all the reads can then be done before the writes.
+    bool nextReadsPrecedeTheirWrites (const lanes::Ints& wholes) const noexcept;
+
+    // The interpolated samples `splits` before the next group written, whose reads must precede
+    // their writes (see above).
+    lanes::Floats readNext (const Splits& splits) const noexcept;
+
+    // Stores the next group of samples, as that many write() calls would, and moves on past them.
+    void writeNext (const lanes::Floats& samples) noexcept;
+
+    // (The group operations are defined in LagrangeDelayLineGroups.h, for the engine's loop to
+    // build them in.)
+
+    // One sample in the framework's order: the input is written, then the read taken from
+    // the slot it went to; then the line moves on.
+    float writeThenRead (float sample, Split split) noexcept
     {
-        Split result;
-        split (&delayInSamples, &result.whole, &result.fraction, 1);
-        return result;
-    }
-
-    // split() over a run of delays, in a loop the compiler vectorises.
-    void split (const float* delays, int* wholes, float* fractions, int count) const noexcept
-    {
-        const auto upperLimit = static_cast<float> (getMaximumDelayInSamples());
-
-        for (int i = 0; i < count; ++i)
-        {
-            const float notNegative = delays[i] < 0.0f ? 0.0f : delays[i];
-            const float delay = upperLimit < notNegative ? upperLimit : notNegative;
-            // Never negative here, so truncation is the floor.
-            const int whole = static_cast<int> (delay);
-            const float fraction = delay - static_cast<float> (whole);
-            const float raisedFraction = fraction + 1.0f;
-            const bool lower = (fraction < 2.0f) & (whole >= 1);
-
-            wholes[i] = whole - (lower ? 1 : 0);
-            fractions[i] = lower ? raisedFraction : fraction;
-        }
-    }
-
-    // The slot `steps` (at most the ring's size) after `slot`.
-    int slotAfter (int slot, int steps) const noexcept { return slot + steps < size ? slot + steps : slot + steps - size; }
-
-    // Stores the newest sample (and its copy past the end for the first slots).
-    void write (int slot, float sample) noexcept
-    {
-        ring[(std::size_t) slot] = sample;
-
-        if (slot < mirroredSlots)
-            ring[(std::size_t) (size + slot)] = sample;
-    }
-
-    // Stores four successive samples from `slot` on, as four write() calls would.
-    void writeFour (int slot, const float* samples) noexcept
-    {
-        if (slot + 4 > size)
-        {
-            for (int i = 0; i < 4; ++i)
-                write (slotAfter (slot, i), samples[i]);
-
-            return;
-        }
-
-        std::copy (samples, samples + 4, ring.data() + slot);
-
-        for (int i = slot; i < mirroredSlots; ++i)
-            ring[(std::size_t) (size + i)] = samples[i - slot];
-    }
-
-    // The interpolated sample `split` before the one written at `newestSlot`.
-    float read (int newestSlot, Split split) const noexcept
-    {
-        const float* taps = tapsFrom (oldestTapSlot (newestSlot, split.whole));
+        write (writeSlot, sample);
+        const float* taps = tapsFrom (oldestTapSlot (writeSlot, split.whole));
+        writeSlot = slotAfter (writeSlot, 1);
         return interpolate (taps[3], taps[2], taps[1], taps[0], split.fraction);
     }
 
     // The framework's weights and sum, operation for operation (the divisions by 6 stay
     // divisions): any other order rounds differently. value1 is the newest of the four taps.
-    static float interpolate (float value1, float value2, float value3, float value4, float delayFrac) noexcept
+    template <typename Value>
+    static Value interpolate (Value value1, Value value2, Value value3, Value value4, Value delayFrac) noexcept
     {
         const auto d1 = delayFrac - 1.f;
         const auto d2 = delayFrac - 2.f;
@@ -114,30 +94,23 @@ public:
         return value1 * c1 + delayFrac * (value2 * c2 + value3 * c3 + value4 * c4);
     }
 
+private:
+    static constexpr int mirroredSlots = 3;
+
+    // The slot `steps` (at most the ring's size) after `slot`.
+    int slotAfter (int slot, int steps) const noexcept { return slot + steps < size ? slot + steps : slot + steps - size; }
+
+    // Stores a sample (and its copy past the end for the first slots).
+    void write (int slot, float sample) noexcept
+    {
+        ring[(std::size_t) slot] = sample;
+
+        if (slot < mirroredSlots)
+            ring[(std::size_t) (size + slot)] = sample;
+    }
+
     // Four neighbouring samples from `slot` on, the oldest first.
     const float* tapsFrom (int slot) const noexcept { return ring.data() + slot; }
-
-    // Where the oldest tap of each of `count` successive reads lies, the first read being of the
-    // sample written next. (A split delay is at most the ring's size less 3, so one wrap will do.)
-    void oldestTapSlots (const int* wholes, int* slots, int count) const noexcept
-    {
-        // Copies, so that the writes through `slots` cannot be taken to change them.
-        const int ringSize = size, newest = writeSlot;
-
-        if (newest + count <= ringSize)
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                const int oldest = newest + i - wholes[i] - 3;
-                slots[i] = oldest < 0 ? oldest + ringSize : oldest;
-            }
-
-            return;
-        }
-
-        for (int i = 0, slot = newest; i < count; ++i, slot = slotAfter (slot, 1))
-            slots[i] = oldestTapSlot (slot, wholes[i]);
-    }
 
     // Where the four taps of a read start: the oldest of them, `whole` + 3 samples back.
     int oldestTapSlot (int newestSlot, int whole) const noexcept
@@ -150,25 +123,8 @@ public:
         return slot;
     }
 
-    // True when reads at these integer delays from successive slots touch none of the four
-    // slots written meanwhile: at least 4 samples back, and not wrapping round onto them.
-    bool readsMissTheNextFourWrites (const int* wholes, int count) const noexcept
-    {
-        const int longest = size - 4;
-        int clear = 1;
-
-        for (int i = 0; i < count; ++i)
-            clear &= (wholes[i] >= 4) & (wholes[i] <= longest);
-
-        return clear != 0;
-    }
-
-    int writeSlot = 0;
-
-private:
-    static constexpr int mirroredSlots = 3;
-
     std::vector<float> ring = std::vector<float> (4 + mirroredSlots);
     int size = 4;
+    int writeSlot = 0;
 };
 } // namespace skarvel

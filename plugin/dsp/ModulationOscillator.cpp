@@ -1,4 +1,5 @@
 #include "ModulationOscillator.h"
+#include "Lanes.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,6 +13,36 @@ namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
+
+// ModulationOscillator::lookUp() for a group of inputs. The phase moves slowly, so the group
+// nearly always shares its table points, which are then read once.
+lanes::Floats lookUpGroup (const float* table, float tableScaler, float tableOffset, const lanes::Floats& x) noexcept
+{
+    using namespace lanes;
+    const auto lowest = broadcast (-pi), highest = broadcast (pi);
+    // juce::jlimit (-pi, pi, x), comparison for comparison.
+    const auto limited = select (x < lowest, lowest, select (highest < x, highest, x));
+    const auto index = tableScaler * limited + tableOffset;
+    // Never negative, so this is the cast to unsigned.
+    const auto below = truncate (index);
+    const auto fraction = index - toFloats (below);
+
+    if (allEqual (below))
+    {
+        const auto x0 = table[below[0]], x1 = table[below[0] + 1];
+        return broadcast (x0) + fraction * (broadcast (x1) - broadcast (x0));
+    }
+
+    alignas (32) float x0[width], x1[width];
+
+    for (int lane = 0; lane < width; ++lane)
+    {
+        x0[lane] = table[below[lane]];
+        x1[lane] = table[below[lane] + 1];
+    }
+
+    return load (x0) + fraction * (load (x1) - load (x0));
+}
 } // namespace
 
 void ModulationOscillator::prepare (double newSampleRate) noexcept
@@ -97,36 +128,52 @@ void ModulationOscillator::findBinade() noexcept
     uniformStep = halfWay ? 0.0f : std::nearbyint (spacings) * spacing;
 }
 
-bool ModulationOscillator::fourStepsStayInBinade() noexcept
+bool ModulationOscillator::nextStepsStayInBinade() noexcept
 {
     if (! (phase >= binadeBottom && phase < binadeTop))
         findBinade();
 
-    // Neither a wrap nor the next binade within the four steps: the framework steps those one by one.
-    return uniformStep > 0.0f && phase + 4.0f * uniformStep < std::min (binadeTop, twoPi);
+    // Neither a wrap nor the next binade within these steps: the framework steps those one by one.
+    return uniformStep > 0.0f && phase + static_cast<float> (lanes::width) * uniformStep < std::min (binadeTop, twoPi);
 }
 
+// Everything it calls is built into it; where the processor has AVX2 a second build of it is
+// chosen when the module loads.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+[[gnu::flatten, gnu::target_clones ("avx2", "default")]]
+#elif defined(__GNUC__)
+[[gnu::flatten]]
+#endif
 void ModulationOscillator::fill (float* values, int numSamples) noexcept
 {
-    // The phases first (the values then follow from them in a loop of their own).
-    for (int i = 0; i < numSamples;)
+    using namespace lanes;
+    const auto stepCounts = toFloats (successive (0));
+    int i = 0;
+
+    for (; i + width <= numSamples; i += width)
     {
-        if (numSamples - i < 4 || ! fourStepsStayInBinade())
+        Floats phases;
+
+        if (nextStepsStayInBinade())
         {
-            values[i++] = stepOnce();
-            continue;
+            phases = broadcast (phase) + stepCounts * uniformStep;
+            phase = phase + static_cast<float> (width) * uniformStep;
+        }
+        else
+        {
+            alignas (32) float stepped[width];
+
+            for (auto& each : stepped)
+                each = stepOnce();
+
+            phases = load (stepped);
         }
 
-        values[i] = phase;
-        values[i + 1] = phase + uniformStep;
-        values[i + 2] = phase + 2.0f * uniformStep;
-        values[i + 3] = phase + 3.0f * uniformStep;
-        phase = phase + 4.0f * uniformStep;
-        i += 4;
+        // The framework adds the oscillator's input, 0, which turns a -0 into +0.
+        store (values + i, 0.0f + lookUpGroup (table.data(), tableScaler, tableOffset, phases - pi));
     }
 
-    // The framework adds the oscillator's input, 0, which turns a -0 into +0.
-    for (int i = 0; i < numSamples; ++i)
-        values[i] = 0.0f + lookUp (values[i] - pi);
+    for (; i < numSamples; ++i)
+        values[i] = 0.0f + lookUp (stepOnce() - pi);
 }
 } // namespace skarvel

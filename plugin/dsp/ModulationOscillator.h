@@ -29,7 +29,7 @@ private:
     float lookUp (float x) const noexcept;
     void updateIncrement() noexcept;
     float stepOnce() noexcept;
-    bool fourStepsStayInBinade() noexcept;
+    bool nextStepsStayInBinade() noexcept;
     void findBinade() noexcept;
 
     std::vector<float> table;

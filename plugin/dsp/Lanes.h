@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+ #include <xmmintrin.h>
+#endif
+
+// Eight floats (or ints) worked on side by side. Each operation is the single-precision operation
+// of plain code in every lane, so the lanes give bit for bit what eight scalar runs give.
+//
+// With GCC or Clang a value is a vector of the compiler's own, which it maps onto the registers
+// the build targets (two SSE registers, or one AVX register in a function built for AVX2);
+// elsewhere it is an array the compiler may vectorise itself.
+
+// These are built into their callers and never called across the ABI, so the compiler's note
+// that a wide vector is passed differently with and without AVX does not concern them.
+#if defined(__GNUC__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace skarvel::lanes
+{
+inline constexpr int width = 8;
+
+#if defined(__GNUC__)
+using Floats = float __attribute__ ((vector_size (4 * width)));
+using Ints = int __attribute__ ((vector_size (4 * width)));
+// -1 in a lane where a comparison holds, 0 elsewhere (what comparing two vectors gives).
+using Mask = Ints;
+
+inline Floats broadcast (float x) noexcept { return Floats {} + x; }
+inline Ints broadcast (int x) noexcept { return Ints {} + x; }
+inline Ints successive (int first) noexcept { return Ints { 0, 1, 2, 3, 4, 5, 6, 7 } + first; }
+
+inline Floats abs (Floats a) noexcept { return reinterpret_cast<Floats> (reinterpret_cast<Ints> (a) & 0x7fffffff); }
+// mask ? a : b in every lane.
+inline Floats select (Mask m, Floats a, Floats b) noexcept { return m ? a : b; }
+inline Ints select (Mask m, Ints a, Ints b) noexcept { return m ? a : b; }
+
+inline bool allOf (Mask m) noexcept
+{
+    // The two halves together, then (with SSE) one sign bit per lane in one instruction.
+    using Half = int __attribute__ ((vector_size (2 * width)));
+    Half low, high;
+    std::memcpy (&low, &m, sizeof (low));
+    std::memcpy (&high, reinterpret_cast<const char*> (&m) + sizeof (low), sizeof (high));
+    const auto both = low & high;
+   #if defined(__SSE2__)
+    return _mm_movemask_ps (reinterpret_cast<__m128> (both)) == 0xf;
+   #else
+    return (both[0] & both[1] & both[2] & both[3]) == -1;
+   #endif
+}
+
+// Towards zero, as static_cast<int> does for every value an int holds.
+inline Ints truncate (Floats a) noexcept { return __builtin_convertvector (a, Ints); }
+inline Floats toFloats (Ints a) noexcept { return __builtin_convertvector (a, Floats); }
+
+// The lanes moved up by one, the first taking `first`: each lane then holds its predecessor.
+inline Floats shiftedIn (float first, Floats a) noexcept
+{
+    return __builtin_shuffle (a, broadcast (first), Ints { 8, 0, 1, 2, 3, 4, 5, 6 });
+}
+#else
+struct Floats { float v[width]; float operator[] (int i) const noexcept { return v[i]; } };
+struct Ints { int v[width]; int operator[] (int i) const noexcept { return v[i]; } };
+struct Mask { bool v[width]; };
+
+template <typename Result, typename Op>
+inline Result eachLane (Op op) noexcept
+{
+    Result r;
+    for (int i = 0; i < width; ++i)
+        r.v[i] = op (i);
+    return r;
+}
+
+inline Floats broadcast (float x) noexcept { return eachLane<Floats> ([=] (int) { return x; }); }
+inline Ints broadcast (int x) noexcept { return eachLane<Ints> ([=] (int) { return x; }); }
+inline Ints successive (int first) noexcept { return eachLane<Ints> ([=] (int i) { return first + i; }); }
+
+inline Floats operator+ (Floats a, Floats b) noexcept { return eachLane<Floats> ([&] (int i) { return a.v[i] + b.v[i]; }); }
+inline Floats operator- (Floats a, Floats b) noexcept { return eachLane<Floats> ([&] (int i) { return a.v[i] - b.v[i]; }); }
+inline Floats operator* (Floats a, Floats b) noexcept { return eachLane<Floats> ([&] (int i) { return a.v[i] * b.v[i]; }); }
+inline Floats operator/ (Floats a, Floats b) noexcept { return eachLane<Floats> ([&] (int i) { return a.v[i] / b.v[i]; }); }
+inline Floats operator- (Floats a) noexcept { return eachLane<Floats> ([&] (int i) { return -a.v[i]; }); }
+inline Floats abs (Floats a) noexcept { return eachLane<Floats> ([&] (int i) { return std::abs (a.v[i]); }); }
+
+// A float beside the lanes stands for itself in every lane.
+inline Floats operator+ (Floats a, float b) noexcept { return a + broadcast (b); }
+inline Floats operator- (Floats a, float b) noexcept { return a - broadcast (b); }
+inline Floats operator* (Floats a, float b) noexcept { return a * broadcast (b); }
+inline Floats operator/ (Floats a, float b) noexcept { return a / broadcast (b); }
+inline Floats operator* (float a, Floats b) noexcept { return broadcast (a) * b; }
+inline Floats operator+ (float a, Floats b) noexcept { return broadcast (a) + b; }
+
+inline Mask operator< (Floats a, Floats b) noexcept { return eachLane<Mask> ([&] (int i) { return a.v[i] < b.v[i]; }); }
+inline Mask operator<= (Floats a, Floats b) noexcept { return eachLane<Mask> ([&] (int i) { return a.v[i] <= b.v[i]; }); }
+inline Mask operator>= (Floats a, Floats b) noexcept { return eachLane<Mask> ([&] (int i) { return a.v[i] >= b.v[i]; }); }
+inline Mask operator> (Ints a, Ints b) noexcept { return eachLane<Mask> ([&] (int i) { return a.v[i] > b.v[i]; }); }
+inline Mask operator< (Ints a, Ints b) noexcept { return b > a; }
+inline Mask operator== (Ints a, Ints b) noexcept { return eachLane<Mask> ([&] (int i) { return a.v[i] == b.v[i]; }); }
+inline Mask operator& (Mask a, Mask b) noexcept { return eachLane<Mask> ([&] (int i) { return a.v[i] && b.v[i]; }); }
+
+inline Ints operator+ (Ints a, Ints b) noexcept { return eachLane<Ints> ([&] (int i) { return a.v[i] + b.v[i]; }); }
+inline Ints operator- (Ints a, Ints b) noexcept { return eachLane<Ints> ([&] (int i) { return a.v[i] - b.v[i]; }); }
+inline Ints operator+ (Ints a, int b) noexcept { return a + broadcast (b); }
+inline Ints operator- (Ints a, int b) noexcept { return a - broadcast (b); }
+
+inline Floats select (Mask m, Floats a, Floats b) noexcept { return eachLane<Floats> ([&] (int i) { return m.v[i] ? a.v[i] : b.v[i]; }); }
+inline Ints select (Mask m, Ints a, Ints b) noexcept { return eachLane<Ints> ([&] (int i) { return m.v[i] ? a.v[i] : b.v[i]; }); }
+
+inline bool allOf (Mask m) noexcept
+{
+    for (int i = 0; i < width; ++i)
+        if (! m.v[i])
+            return false;
+    return true;
+}
+
+inline Ints truncate (Floats a) noexcept { return eachLane<Ints> ([&] (int i) { return static_cast<int> (a.v[i]); }); }
+inline Floats toFloats (Ints a) noexcept { return eachLane<Floats> ([&] (int i) { return static_cast<float> (a.v[i]); }); }
+
+inline Floats shiftedIn (float first, Floats a) noexcept { return eachLane<Floats> ([&] (int i) { return i == 0 ? first : a.v[i - 1]; }); }
+#endif
+
+inline Floats load (const float* p) noexcept
+{
+    Floats a;
+    std::memcpy (&a, p, sizeof (a));
+    return a;
+}
+
+inline void store (float* p, Floats a) noexcept { std::memcpy (p, &a, sizeof (a)); }
+inline void store (int* p, Ints a) noexcept { std::memcpy (p, &a, sizeof (a)); }
+
+// The ints in all lanes are the same.
+inline bool allEqual (Ints a) noexcept { return allOf (a == broadcast (a[0])); }
+} // namespace skarvel::lanes
+
+#if defined(__GNUC__)
+ #pragma GCC diagnostic pop
+#endif
