@@ -74,6 +74,16 @@ GroupDelays delaysOf (const GroupValues& group, float samplesPerMs)
              select (group.feedback < zero, zero, limited) };
 }
 
+// One channel's state while a slice runs, held apart from the caller's fields so that it stays in
+// registers while samples are stored.
+struct ChannelRun
+{
+    LagrangeDelayLine& line;
+    float* samples;
+    float feedbackSample;
+    float sumOfSquares;
+};
+
 // A non-finite sample must not circulate for ever: it cuts this channel's feedback chain.
 float fedBack (float delayed, float feedbackGain)
 {
@@ -89,7 +99,7 @@ Floats fedBack (const Floats& delayed, const Floats& feedbackGain)
 
 // `count` samples of one channel from `start`, one at a time in the framework's order: write,
 // read, feed back. For reads that reach into the samples being written.
-void processOneByOne (DelayChannel& channel, const SliceValues& values, int start, int count,
+void processOneByOne (ChannelRun& channel, const SliceValues& values, int start, int count,
                       const LagrangeDelayLine::Splits& splits, const Floats& feedbackGains)
 {
     alignas (32) int wholes[groupSize];
@@ -115,7 +125,7 @@ void processOneByOne (DelayChannel& channel, const SliceValues& values, int star
 // A group of samples of one channel from `start`. When every read lies before the group's
 // writes, the reads are done first, side by side; the feedback then links each write to the read
 // before it.
-void processGroup (DelayChannel& channel, const SliceValues& values, int start, const Floats& delays,
+void processGroup (ChannelRun& channel, const SliceValues& values, int start, const Floats& delays,
                    const Floats& feedbackGains)
 {
     auto& line = channel.line;
@@ -152,8 +162,8 @@ void processGroup (DelayChannel& channel, const SliceValues& values, int start, 
 } // namespace
 
 // Everything it calls is built into it, so the constants of the group loop stay in registers.
-// Where the processor has AVX2 a second build of it is chosen when the module loads: the same
-// operations in VEX form, with constants broadcast from memory and no register copies between them.
+// Where the processor has AVX2 a second build of it is chosen when the module loads, with each
+// group in one register instead of two.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
 [[gnu::flatten, gnu::target_clones ("avx2", "default")]]
 #elif defined(__GNUC__)
@@ -162,25 +172,38 @@ void processGroup (DelayChannel& channel, const SliceValues& values, int start, 
 void processSlice (const SliceValues& values, int numSamples, float samplesPerMs,
                    DelayChannel& left, DelayChannel* right) noexcept
 {
+    ChannelRun leftRun { left.line, left.samples, left.feedbackSample, left.sumOfSquares };
+    const bool stereo = right != nullptr;
+    ChannelRun rightRun = stereo ? ChannelRun { right->line, right->samples, right->feedbackSample, right->sumOfSquares }
+                                 : leftRun;
     int start = 0;
 
     // Both channels in one loop, so that their serial meter sums overlap.
     for (; start + groupSize <= numSamples; start += groupSize)
     {
         const auto delays = delaysOf (groupValuesAt (values, start), samplesPerMs);
-        processGroup (left, values, start, delays.left, delays.feedbackGain);
+        processGroup (leftRun, values, start, delays.left, delays.feedbackGain);
 
-        if (right != nullptr)
-            processGroup (*right, values, start, delays.right, delays.feedbackGain);
+        if (stereo)
+            processGroup (rightRun, values, start, delays.right, delays.feedbackGain);
     }
 
     if (const int rest = numSamples - start; rest > 0)
     {
         const auto delays = delaysOf (groupValuesOfTail (values, start, rest), samplesPerMs);
-        processOneByOne (left, values, start, rest, left.line.split (delays.left), delays.feedbackGain);
+        processOneByOne (leftRun, values, start, rest, left.line.split (delays.left), delays.feedbackGain);
 
-        if (right != nullptr)
-            processOneByOne (*right, values, start, rest, right->line.split (delays.right), delays.feedbackGain);
+        if (stereo)
+            processOneByOne (rightRun, values, start, rest, right->line.split (delays.right), delays.feedbackGain);
+    }
+
+    left.feedbackSample = leftRun.feedbackSample;
+    left.sumOfSquares = leftRun.sumOfSquares;
+
+    if (stereo)
+    {
+        right->feedbackSample = rightRun.feedbackSample;
+        right->sumOfSquares = rightRun.sumOfSquares;
     }
 }
 } // namespace skarvel

@@ -33,7 +33,16 @@ using Mask = Ints;
 
 inline Floats broadcast (float x) noexcept { return Floats {} + x; }
 inline Ints broadcast (int x) noexcept { return Ints {} + x; }
-inline Ints successive (int first) noexcept { return Ints { 0, 1, 2, 3, 4, 5, 6, 7 } + first; }
+// 0, 1, 2, ... across the lanes.
+inline Ints laneNumbers() noexcept
+{
+    Ints numbers {};
+    for (int lane = 0; lane < width; ++lane)
+        numbers[lane] = lane;
+    return numbers;
+}
+
+inline Ints successive (int first) noexcept { return laneNumbers() + first; }
 
 inline Floats abs (Floats a) noexcept { return reinterpret_cast<Floats> (reinterpret_cast<Ints> (a) & 0x7fffffff); }
 // mask ? a : b in every lane.
@@ -42,12 +51,18 @@ inline Ints select (Mask m, Ints a, Ints b) noexcept { return m ? a : b; }
 
 inline bool allOf (Mask m) noexcept
 {
-    // The two halves together, then (with SSE) one sign bit per lane in one instruction.
-    using Half = int __attribute__ ((vector_size (2 * width)));
-    Half low, high;
-    std::memcpy (&low, &m, sizeof (low));
-    std::memcpy (&high, reinterpret_cast<const char*> (&m) + sizeof (low), sizeof (high));
-    const auto both = low & high;
+    // The lanes four at a time, together, then (with SSE) one sign bit per lane in one instruction.
+    using Four = int __attribute__ ((vector_size (16)));
+    Four both;
+    std::memcpy (&both, &m, sizeof (both));
+
+    for (size_t offset = sizeof (both); offset < sizeof (m); offset += sizeof (both))
+    {
+        Four next;
+        std::memcpy (&next, reinterpret_cast<const char*> (&m) + offset, sizeof (next));
+        both &= next;
+    }
+
    #if defined(__SSE2__)
     return _mm_movemask_ps (reinterpret_cast<__m128> (both)) == 0xf;
    #else
@@ -62,7 +77,9 @@ inline Floats toFloats (Ints a) noexcept { return __builtin_convertvector (a, Fl
 // The lanes moved up by one, the first taking `first`: each lane then holds its predecessor.
 inline Floats shiftedIn (float first, Floats a) noexcept
 {
-    return __builtin_shuffle (a, broadcast (first), Ints { 8, 0, 1, 2, 3, 4, 5, 6 });
+    // Lane numbers past the last pick from the second vector.
+    const auto predecessors = laneNumbers() - 1;
+    return __builtin_shuffle (a, broadcast (first), predecessors == -1 ? broadcast (width) : predecessors);
 }
 #else
 struct Floats { float v[width]; float operator[] (int i) const noexcept { return v[i]; } };
@@ -127,6 +144,16 @@ inline Floats toFloats (Ints a) noexcept { return eachLane<Floats> ([&] (int i) 
 inline Floats shiftedIn (float first, Floats a) noexcept { return eachLane<Floats> ([&] (int i) { return i == 0 ? first : a.v[i - 1]; }); }
 #endif
 
+#if defined(__GNUC__)
+// Through vector types of float and int alignment: unlike a copy of bytes, these stores cannot
+// be taken to change the engine's other fields, which then stay in registers.
+using UnalignedFloats = float __attribute__ ((vector_size (4 * width), aligned (alignof (float))));
+using UnalignedInts = int __attribute__ ((vector_size (4 * width), aligned (alignof (int))));
+
+inline Floats load (const float* p) noexcept { return *reinterpret_cast<const UnalignedFloats*> (p); }
+inline void store (float* p, Floats a) noexcept { *reinterpret_cast<UnalignedFloats*> (p) = a; }
+inline void store (int* p, Ints a) noexcept { *reinterpret_cast<UnalignedInts*> (p) = a; }
+#else
 inline Floats load (const float* p) noexcept
 {
     Floats a;
@@ -136,6 +163,7 @@ inline Floats load (const float* p) noexcept
 
 inline void store (float* p, Floats a) noexcept { std::memcpy (p, &a, sizeof (a)); }
 inline void store (int* p, Ints a) noexcept { std::memcpy (p, &a, sizeof (a)); }
+#endif
 
 // The ints in all lanes are the same.
 inline bool allEqual (Ints a) noexcept { return allOf (a == broadcast (a[0])); }
