@@ -48,7 +48,7 @@ lanes::Floats lookUpGroup (const float* table, float tableScaler, float tableOff
 void ModulationOscillator::prepare (double newSampleRate) noexcept
 {
     sampleRate = static_cast<float> (newSampleRate);
-    phase = 0.0f;
+    stepping.phase = 0.0f;
     updateIncrement();
 }
 
@@ -60,9 +60,9 @@ void ModulationOscillator::setFrequency (float newFrequencyHz) noexcept
 
 void ModulationOscillator::updateIncrement() noexcept
 {
-    increment = twoPi * frequency / sampleRate;
+    stepping.increment = twoPi * frequency / sampleRate;
     // The step within a binade follows from the increment: look for it again.
-    binadeBottom = binadeTop = uniformStep = 0.0f;
+    stepping.binadeBottom = stepping.binadeTop = stepping.uniformStep = 0.0f;
 }
 
 // The table as the framework builds it: points spread evenly over -pi..pi, one guard point equal
@@ -94,7 +94,7 @@ float ModulationOscillator::lookUp (float x) const noexcept
 }
 
 // The framework's step; returns the phase before it, which is the one read.
-float ModulationOscillator::stepOnce() noexcept
+float ModulationOscillator::Stepping::stepOnce() noexcept
 {
     const float last = phase;
     float next = last + increment;
@@ -108,8 +108,8 @@ float ModulationOscillator::stepOnce() noexcept
 
 // Within one binade the floats are evenly spaced, so phase + increment always rounds to phase
 // plus the same whole number of spacings, unless the increment is exactly half-way between two
-// (then the rounding to even depends on the phase). Four steps are then four exact multiples.
-void ModulationOscillator::findBinade() noexcept
+// (then the rounding to even depends on the phase). A group of steps are then exact multiples.
+void ModulationOscillator::Stepping::findBinade() noexcept
 {
     if (! (phase > 0.0f))
     {
@@ -128,13 +128,13 @@ void ModulationOscillator::findBinade() noexcept
     uniformStep = halfWay ? 0.0f : std::nearbyint (spacings) * spacing;
 }
 
-bool ModulationOscillator::nextStepsStayInBinade() noexcept
+bool ModulationOscillator::Stepping::nextStepsStayInBinade (int steps) noexcept
 {
     if (! (phase >= binadeBottom && phase < binadeTop))
         findBinade();
 
     // Neither a wrap nor the next binade within these steps: the framework steps those one by one.
-    return uniformStep > 0.0f && phase + static_cast<float> (lanes::width) * uniformStep < std::min (binadeTop, twoPi);
+    return uniformStep > 0.0f && phase + static_cast<float> (steps) * uniformStep < std::min (binadeTop, twoPi);
 }
 
 // Everything it calls is built into it; where the processor has AVX2 a second build of it is
@@ -148,32 +148,36 @@ void ModulationOscillator::fill (float* values, int numSamples) noexcept
 {
     using namespace lanes;
     const auto stepCounts = toFloats (successive (0));
+    const float* points = table.data();
+    auto steps = stepping;
     int i = 0;
 
     for (; i + width <= numSamples; i += width)
     {
         Floats phases;
 
-        if (nextStepsStayInBinade())
+        if (steps.nextStepsStayInBinade (width))
         {
-            phases = broadcast (phase) + stepCounts * uniformStep;
-            phase = phase + static_cast<float> (width) * uniformStep;
+            phases = broadcast (steps.phase) + stepCounts * steps.uniformStep;
+            steps.phase = steps.phase + static_cast<float> (width) * steps.uniformStep;
         }
         else
         {
             alignas (32) float stepped[width];
 
             for (auto& each : stepped)
-                each = stepOnce();
+                each = steps.stepOnce();
 
             phases = load (stepped);
         }
 
         // The framework adds the oscillator's input, 0, which turns a -0 into +0.
-        store (values + i, 0.0f + lookUpGroup (table.data(), tableScaler, tableOffset, phases - pi));
+        store (values + i, 0.0f + lookUpGroup (points, tableScaler, tableOffset, phases - pi));
     }
 
     for (; i < numSamples; ++i)
-        values[i] = 0.0f + lookUp (stepOnce() - pi);
+        values[i] = 0.0f + lookUp (steps.stepOnce() - pi);
+
+    stepping = steps;
 }
 } // namespace skarvel

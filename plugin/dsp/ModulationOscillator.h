@@ -26,11 +26,26 @@ public:
     void fill (float* values, int numSamples) noexcept;
 
 private:
+    // The phase and how it steps. fill() works on a copy, which stays in registers while values
+    // are stored (a store of a float could otherwise be taken to change it).
+    struct Stepping
+    {
+        float increment = 0.0f;
+        float phase = 0.0f;
+
+        // The binade [binadeBottom, binadeTop) the phase was last found in, and the exact amount
+        // each step adds within it (0 when a step is not the same every time there).
+        float binadeBottom = 0.0f;
+        float binadeTop = 0.0f;
+        float uniformStep = 0.0f;
+
+        float stepOnce() noexcept;
+        bool nextStepsStayInBinade (int steps) noexcept;
+        void findBinade() noexcept;
+    };
+
     float lookUp (float x) const noexcept;
     void updateIncrement() noexcept;
-    float stepOnce() noexcept;
-    bool nextStepsStayInBinade() noexcept;
-    void findBinade() noexcept;
 
     std::vector<float> table;
     float tableScaler = 0.0f;
@@ -38,13 +53,6 @@ private:
 
     float sampleRate = 48000.0f;
     float frequency = 440.0f;
-    float increment = 0.0f;
-    float phase = 0.0f;
-
-    // The binade [binadeBottom, binadeTop) the phase was last found in, and the exact amount
-    // each step adds within it (0 when a step is not the same every time there).
-    float binadeBottom = 0.0f;
-    float binadeTop = 0.0f;
-    float uniformStep = 0.0f;
+    Stepping stepping;
 };
 } // namespace skarvel
