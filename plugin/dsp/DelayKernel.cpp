@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // Every float operation below is the one the framework-type engine performs, in the same order,
@@ -98,12 +99,13 @@ Floats fedBack (const Floats& delayed, const Floats& feedbackGain)
 }
 
 // `count` samples of one channel from `start`, one at a time in the framework's order: write,
-// read, feed back. For reads that reach into the samples being written.
-void processOneByOne (ChannelRun& channel, const SliceValues& values, int start, int count,
-                      const LagrangeDelayLine::Splits& splits, const Floats& feedbackGains)
+// read, feed back. For reads that reach into the samples being written. Returns the squares of
+// the outputs (0 past `count`).
+Floats processOneByOne (ChannelRun& channel, const SliceValues& values, int start, int count,
+                        const LagrangeDelayLine::Splits& splits, const Floats& feedbackGains)
 {
     alignas (32) int wholes[groupSize];
-    alignas (32) float fractions[groupSize], gains[groupSize];
+    alignas (32) float fractions[groupSize], gains[groupSize], squares[groupSize] {};
     store (wholes, splits.whole);
     store (fractions, splits.fraction);
     store (gains, feedbackGains);
@@ -118,25 +120,24 @@ void processOneByOne (ChannelRun& channel, const SliceValues& values, int start,
 
         const float output = input * values.dry[i] + delayed * values.wet[i];
         channel.samples[i] = output;
-        channel.sumOfSquares += output * output;
+        squares[lane] = output * output;
     }
+
+    return load (squares);
 }
 
-// A group of samples of one channel from `start`. When every read lies before the group's
-// writes, the reads are done first, side by side; the feedback then links each write to the read
-// before it.
-void processGroup (ChannelRun& channel, const SliceValues& values, int start, const Floats& delays,
-                   const Floats& feedbackGains)
+// A group of samples of one channel from `start`, returning the squares of its outputs. When
+// every read lies before the group's writes, the reads are done first, side by side; the
+// feedback then links each write to the read before it.
+Floats processGroup (ChannelRun& channel, const SliceValues& values, int start, const Floats& delays,
+                     const Floats& feedbackGains)
 {
     auto& line = channel.line;
     const bool withoutLimits = line.holdsWithoutLimits (delays);
     const auto splits = withoutLimits ? LagrangeDelayLine::splitWithoutLimits (delays) : line.split (delays);
 
     if (! withoutLimits && ! line.nextReadsPrecedeTheirWrites (splits.whole))
-    {
-        processOneByOne (channel, values, start, groupSize, splits, feedbackGains);
-        return;
-    }
+        return processOneByOne (channel, values, start, groupSize, splits, feedbackGains);
 
     const auto delayed = line.readNext (splits);
     const auto feedbacks = fedBack (delayed, feedbackGains);
@@ -149,15 +150,42 @@ void processGroup (ChannelRun& channel, const SliceValues& values, int start, co
 
     const auto outputs = inputs * load (values.dry + start) + delayed * load (values.wet + start);
     store (samples, outputs);
+    return outputs * outputs;
+}
 
-    // The meter's sum stays serial, in sample order.
-    const auto squares = outputs * outputs;
-    float sum = channel.sumOfSquares;
+// The meter's sums stay serial, in sample order.
+void addInSampleOrder (float& sum, const Floats& squares, int count = groupSize)
+{
+    for (int lane = 0; lane < count; ++lane)
+        sum += squares[lane];
+}
+
+// Both channels' sums at once: each sample's two squares side by side, added as one pair.
+void addInSampleOrder (float& leftSum, float& rightSum, const Floats& left, const Floats& right)
+{
+#if defined(__GNUC__)
+    using Pair = float __attribute__ ((vector_size (2 * sizeof (float))));
+    alignas (32) float pairs[2 * groupSize];
+    Floats firstHalf, secondHalf;
+    interleave (left, right, firstHalf, secondHalf);
+    store (pairs, firstHalf);
+    store (pairs + groupSize, secondHalf);
+
+    Pair sums { leftSum, rightSum };
 
     for (int lane = 0; lane < groupSize; ++lane)
-        sum += squares[lane];
+    {
+        Pair squares;
+        std::memcpy (&squares, pairs + 2 * lane, sizeof (squares));
+        sums += squares;
+    }
 
-    channel.sumOfSquares = sum;
+    leftSum = sums[0];
+    rightSum = sums[1];
+#else
+    addInSampleOrder (leftSum, left);
+    addInSampleOrder (rightSum, right);
+#endif
 }
 } // namespace
 
@@ -178,23 +206,31 @@ void processSlice (const SliceValues& values, int numSamples, float samplesPerMs
                                  : leftRun;
     int start = 0;
 
-    // Both channels in one loop, so that their serial meter sums overlap.
+    // Both channels in one loop, so that their meter sums go together.
     for (; start + groupSize <= numSamples; start += groupSize)
     {
         const auto delays = delaysOf (groupValuesAt (values, start), samplesPerMs);
-        processGroup (leftRun, values, start, delays.left, delays.feedbackGain);
+        const auto leftSquares = processGroup (leftRun, values, start, delays.left, delays.feedbackGain);
 
         if (stereo)
-            processGroup (rightRun, values, start, delays.right, delays.feedbackGain);
+            addInSampleOrder (leftRun.sumOfSquares, rightRun.sumOfSquares, leftSquares,
+                              processGroup (rightRun, values, start, delays.right, delays.feedbackGain));
+        else
+            addInSampleOrder (leftRun.sumOfSquares, leftSquares);
     }
 
     if (const int rest = numSamples - start; rest > 0)
     {
         const auto delays = delaysOf (groupValuesOfTail (values, start, rest), samplesPerMs);
-        processOneByOne (leftRun, values, start, rest, left.line.split (delays.left), delays.feedbackGain);
+        addInSampleOrder (leftRun.sumOfSquares,
+                          processOneByOne (leftRun, values, start, rest, left.line.split (delays.left), delays.feedbackGain),
+                          rest);
 
         if (stereo)
-            processOneByOne (rightRun, values, start, rest, right->line.split (delays.right), delays.feedbackGain);
+            addInSampleOrder (rightRun.sumOfSquares,
+                              processOneByOne (rightRun, values, start, rest, right->line.split (delays.right),
+                                               delays.feedbackGain),
+                              rest);
     }
 
     left.feedbackSample = leftRun.feedbackSample;

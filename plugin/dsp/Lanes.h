@@ -81,6 +81,15 @@ inline Floats shiftedIn (float first, Floats a) noexcept
     const auto predecessors = laneNumbers() - 1;
     return __builtin_shuffle (a, broadcast (first), predecessors == -1 ? broadcast (width) : predecessors);
 }
+
+// The lanes of a and b taken in turns (a0, b0, a1, b1, ...), into two groups.
+inline void interleave (Floats a, Floats b, Floats& firstHalf, Floats& secondHalf) noexcept
+{
+    const auto halfLane = laneNumbers() / 2;
+    const auto fromB = (laneNumbers() & 1) * width;
+    firstHalf = __builtin_shuffle (a, b, halfLane + fromB);
+    secondHalf = __builtin_shuffle (a, b, halfLane + fromB + width / 2);
+}
 #else
 struct Floats { float v[width]; float operator[] (int i) const noexcept { return v[i]; } };
 struct Ints { int v[width]; int operator[] (int i) const noexcept { return v[i]; } };
@@ -142,6 +151,13 @@ inline Ints truncate (Floats a) noexcept { return eachLane<Ints> ([&] (int i) { 
 inline Floats toFloats (Ints a) noexcept { return eachLane<Floats> ([&] (int i) { return static_cast<float> (a.v[i]); }); }
 
 inline Floats shiftedIn (float first, Floats a) noexcept { return eachLane<Floats> ([&] (int i) { return i == 0 ? first : a.v[i - 1]; }); }
+
+inline void interleave (Floats a, Floats b, Floats& firstHalf, Floats& secondHalf) noexcept
+{
+    const auto taken = [&] (int i) { return (i & 1) != 0 ? b.v[i / 2] : a.v[i / 2]; };
+    firstHalf = eachLane<Floats> (taken);
+    secondHalf = eachLane<Floats> ([&] (int i) { return taken (i + width); });
+}
 #endif
 
 #if defined(__GNUC__)
