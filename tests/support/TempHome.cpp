@@ -4,9 +4,13 @@
 
 ScopedTempHome::ScopedTempHome()
 {
-    home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getNonexistentChildFile ("skarvel-home-", "", false);
-    home.createDirectory();
+    // Made and named in one step: test programs running side by side must never share a home
+    // (the first to finish would delete the other's presets).
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("skarvel-home-XXXXXX").getFullPathName().toStdString();
+    if (mkdtemp (pattern.data()) == nullptr)
+        std::abort();
+    home = juce::File (pattern);
 
     if (const char* current = std::getenv ("HOME"))
     {
