@@ -189,14 +189,7 @@ void addInSampleOrder (float& leftSum, float& rightSum, const Floats& left, cons
 }
 } // namespace
 
-// Everything it calls is built into it, so the constants of the group loop stay in registers.
-// Where the processor has AVX2 a second build of it is chosen when the module loads, with each
-// group in one register instead of two.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-[[gnu::flatten, gnu::target_clones ("avx2", "default")]]
-#elif defined(__GNUC__)
-[[gnu::flatten]]
-#endif
+SKARVEL_LANES_LOOP
 void processSlice (const SliceValues& values, int numSamples, float samplesPerMs,
                    DelayChannel& left, DelayChannel* right) noexcept
 {

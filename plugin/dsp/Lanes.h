@@ -21,6 +21,19 @@
  #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
+// The attributes of a function whose loop works on lanes: everything it calls is built into it,
+// so the loop's constants stay in registers. Where the processor has AVX2 a second build of it,
+// with each group in one register instead of two, is chosen when the module loads. Sanitizer
+// runtimes start only after the loader has chosen, so sanitized builds keep the one build.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) \
+    && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+ #define SKARVEL_LANES_LOOP [[gnu::flatten, gnu::target_clones ("avx2", "default")]]
+#elif defined(__GNUC__)
+ #define SKARVEL_LANES_LOOP [[gnu::flatten]]
+#else
+ #define SKARVEL_LANES_LOOP
+#endif
+
 namespace skarvel::lanes
 {
 inline constexpr int width = 8;

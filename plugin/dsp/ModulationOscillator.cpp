@@ -137,13 +137,7 @@ bool ModulationOscillator::Stepping::nextStepsStayInBinade (int steps) noexcept
     return uniformStep > 0.0f && phase + static_cast<float> (steps) * uniformStep < std::min (binadeTop, twoPi);
 }
 
-// Everything it calls is built into it; where the processor has AVX2 a second build of it is
-// chosen when the module loads.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-[[gnu::flatten, gnu::target_clones ("avx2", "default")]]
-#elif defined(__GNUC__)
-[[gnu::flatten]]
-#endif
+SKARVEL_LANES_LOOP
 void ModulationOscillator::fill (float* values, int numSamples) noexcept
 {
     using namespace lanes;
