@@ -7,7 +7,7 @@
 #include <limits>
 
 // Every float operation below is the one the framework-type engine performs, in the same order,
-// four samples side by side where that cannot change a result; this file is built without
+// a group of samples side by side where that cannot change a result; this file is built without
 // floating-point contraction, which would fuse them differently.
 
 namespace skarvel
