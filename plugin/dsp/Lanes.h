@@ -55,8 +55,6 @@ inline Ints laneNumbers() noexcept
     return numbers;
 }
 
-inline Ints successive (int first) noexcept { return laneNumbers() + first; }
-
 inline Floats abs (Floats a) noexcept { return reinterpret_cast<Floats> (reinterpret_cast<Ints> (a) & 0x7fffffff); }
 // mask ? a : b in every lane.
 inline Floats select (Mask m, Floats a, Floats b) noexcept { return m ? a : b; }
@@ -119,7 +117,7 @@ inline Result eachLane (Op op) noexcept
 
 inline Floats broadcast (float x) noexcept { return eachLane<Floats> ([=] (int) { return x; }); }
 inline Ints broadcast (int x) noexcept { return eachLane<Ints> ([=] (int) { return x; }); }
-inline Ints successive (int first) noexcept { return eachLane<Ints> ([=] (int i) { return first + i; }); }
+inline Ints laneNumbers() noexcept { return eachLane<Ints> ([] (int i) { return i; }); }
 
 inline Floats operator+ (Floats a, Floats b) noexcept { return eachLane<Floats> ([&] (int i) { return a.v[i] + b.v[i]; }); }
 inline Floats operator- (Floats a, Floats b) noexcept { return eachLane<Floats> ([&] (int i) { return a.v[i] - b.v[i]; }); }
@@ -144,10 +142,7 @@ inline Mask operator< (Ints a, Ints b) noexcept { return b > a; }
 inline Mask operator== (Ints a, Ints b) noexcept { return eachLane<Mask> ([&] (int i) { return a.v[i] == b.v[i]; }); }
 inline Mask operator& (Mask a, Mask b) noexcept { return eachLane<Mask> ([&] (int i) { return a.v[i] && b.v[i]; }); }
 
-inline Ints operator+ (Ints a, Ints b) noexcept { return eachLane<Ints> ([&] (int i) { return a.v[i] + b.v[i]; }); }
 inline Ints operator- (Ints a, Ints b) noexcept { return eachLane<Ints> ([&] (int i) { return a.v[i] - b.v[i]; }); }
-inline Ints operator+ (Ints a, int b) noexcept { return a + broadcast (b); }
-inline Ints operator- (Ints a, int b) noexcept { return a - broadcast (b); }
 
 inline Floats select (Mask m, Floats a, Floats b) noexcept { return eachLane<Floats> ([&] (int i) { return m.v[i] ? a.v[i] : b.v[i]; }); }
 inline Ints select (Mask m, Ints a, Ints b) noexcept { return eachLane<Ints> ([&] (int i) { return m.v[i] ? a.v[i] : b.v[i]; }); }
@@ -164,13 +159,6 @@ inline Ints truncate (Floats a) noexcept { return eachLane<Ints> ([&] (int i) { 
 inline Floats toFloats (Ints a) noexcept { return eachLane<Floats> ([&] (int i) { return static_cast<float> (a.v[i]); }); }
 
 inline Floats shiftedIn (float first, Floats a) noexcept { return eachLane<Floats> ([&] (int i) { return i == 0 ? first : a.v[i - 1]; }); }
-
-inline void interleave (Floats a, Floats b, Floats& firstHalf, Floats& secondHalf) noexcept
-{
-    const auto taken = [&] (int i) { return (i & 1) != 0 ? b.v[i / 2] : a.v[i / 2]; };
-    firstHalf = eachLane<Floats> (taken);
-    secondHalf = eachLane<Floats> ([&] (int i) { return taken (i + width); });
-}
 #endif
 
 #if defined(__GNUC__)

@@ -14,8 +14,9 @@ namespace
 constexpr float pi = juce::MathConstants<float>::pi;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
-// ModulationOscillator::lookUp() for a group of inputs. The phase moves slowly, so the group
-// nearly always shares its table points, which are then read once.
+// The framework's table lookup for a group of inputs: limited to -pi..pi, scaled onto the points,
+// and interpolated linearly between the point below and the one above. The phase moves slowly, so
+// the group nearly always shares its two points, which are then read once.
 lanes::Floats lookUpGroup (const float* table, float tableScaler, float tableOffset, const lanes::Floats& x) noexcept
 {
     using namespace lanes;
@@ -83,16 +84,6 @@ void ModulationOscillator::initialise (Waveform waveform, size_t numPoints)
     table[numPoints] = table[numPoints - 1];
 }
 
-float ModulationOscillator::lookUp (float x) const noexcept
-{
-    const float index = tableScaler * juce::jlimit (-pi, pi, x) + tableOffset;
-    const auto below = static_cast<unsigned int> (index);
-    const float fraction = index - static_cast<float> (below);
-    const float x0 = table[below];
-    const float x1 = table[below + 1];
-    return x0 + fraction * (x1 - x0);
-}
-
 // The framework's step; returns the phase before it, which is the one read.
 float ModulationOscillator::Stepping::stepOnce() noexcept
 {
@@ -141,36 +132,45 @@ SKARVEL_LANES_LOOP
 void ModulationOscillator::fill (float* values, int numSamples) noexcept
 {
     using namespace lanes;
-    const auto stepCounts = toFloats (successive (0));
+    const auto stepCounts = toFloats (laneNumbers());
     const float* points = table.data();
     auto steps = stepping;
-    int i = 0;
 
-    for (; i + width <= numSamples; i += width)
+    for (int i = 0; i < numSamples; i += width)
     {
+        const int count = std::min (width, numSamples - i);
         Floats phases;
 
-        if (steps.nextStepsStayInBinade (width))
+        if (count == width && steps.nextStepsStayInBinade (width))
         {
             phases = broadcast (steps.phase) + stepCounts * steps.uniformStep;
             steps.phase = steps.phase + static_cast<float> (width) * steps.uniformStep;
         }
         else
         {
-            alignas (32) float stepped[width];
+            // One framework step at a time; lanes past the end of the block stay at phase 0.
+            alignas (32) float stepped[width] {};
 
-            for (auto& each : stepped)
-                each = steps.stepOnce();
+            for (int lane = 0; lane < count; ++lane)
+                stepped[lane] = steps.stepOnce();
 
             phases = load (stepped);
         }
 
         // The framework adds the oscillator's input, 0, which turns a -0 into +0.
-        store (values + i, 0.0f + lookUpGroup (points, tableScaler, tableOffset, phases - pi));
-    }
+        const auto group = 0.0f + lookUpGroup (points, tableScaler, tableOffset, phases - pi);
 
-    for (; i < numSamples; ++i)
-        values[i] = 0.0f + lookUp (steps.stepOnce() - pi);
+        if (count == width)
+        {
+            store (values + i, group);
+        }
+        else
+        {
+            alignas (32) float last[width];
+            store (last, group);
+            std::copy (last, last + count, values + i);
+        }
+    }
 
     stepping = steps;
 }

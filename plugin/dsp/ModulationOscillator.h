@@ -44,7 +44,6 @@ private:
         void findBinade() noexcept;
     };
 
-    float lookUp (float x) const noexcept;
     void updateIncrement() noexcept;
 
     std::vector<float> table;
