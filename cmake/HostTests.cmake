@@ -27,14 +27,9 @@ add_test(NAME host_released_instance
                  ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests> --gtest_filter=ReleasedInstance.*)
 set_tests_properties(host_released_instance PROPERTIES ENVIRONMENT "GTEST_COLOR=0")
 
-# The editor over a host's whole life: the tests start a bare host of their own
-# to kill it with the editor open and to unload the module from it.
-skarvel_add_host_program(skarvel_bare_host
-    SOURCES ${CMAKE_SOURCE_DIR}/tests/host/bare-host/BareHostMain.cpp ${CMAKE_SOURCE_DIR}/tests/host/HostDisplay.cpp)
-target_include_directories(skarvel_bare_host PRIVATE ${CMAKE_SOURCE_DIR}/tests/host)
-target_compile_definitions(skarvel_host_tests PRIVATE SKARVEL_BARE_HOST="$<TARGET_FILE:skarvel_bare_host>")
-add_dependencies(skarvel_host_tests skarvel_bare_host)
-
+# The editor over a host's whole life: the tests start this program again as a
+# bare host of its own, to kill it with the editor open and to unload the
+# module from it.
 add_test(NAME host_editor_life
          COMMAND timeout -k 10 1200 xvfb-run -a -s "-screen 0 1280x800x24"
                  ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests> --gtest_filter=EditorLife.*)

@@ -47,12 +47,12 @@ int helperFilesIn (const juce::File& folder)
     return folder.getNumberOfChildFiles (juce::File::findFiles, "*_juce_linux_subprocess*");
 }
 
-// The bare host program in a process of its own, with its own temporary folder
-// and its output read line by line.
+// This program again, in a process of its own as the bare host (BareHostRole.cpp),
+// with its own temporary folder and its output read as it comes.
 class BareHostProcess
 {
 public:
-    BareHostProcess (const juce::StringArray& args, const juce::File& tempFolder)
+    BareHostProcess (const juce::StringArray& role, const juce::File& tempFolder)
     {
         int out[2];
         if (pipe2 (out, O_CLOEXEC) != 0)
@@ -62,11 +62,11 @@ public:
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_adddup2 (&actions, out[1], STDOUT_FILENO);
 
-        std::vector<std::string> strings { SKARVEL_BARE_HOST };
-        for (const auto& arg : args)
-            strings.push_back (arg.toStdString());
+        const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+        std::vector<std::string> strings { program, "--gtest_filter=SpawnedHost.*" };
 
-        std::vector<std::string> environment { "TMPDIR=" + tempFolder.getFullPathName().toStdString() };
+        std::vector<std::string> environment { "TMPDIR=" + tempFolder.getFullPathName().toStdString(),
+                                               "SKARVEL_BARE_HOST=" + role.joinIntoString (" ").toStdString() };
         for (auto** e = environ; *e != nullptr; ++e)
             if (std::string (*e).rfind ("TMPDIR=", 0) != 0)
                 environment.emplace_back (*e);
@@ -83,7 +83,7 @@ public:
         auto argv = pointers (strings);
         auto envp = pointers (environment);
 
-        if (posix_spawn (&pid, SKARVEL_BARE_HOST, &actions, nullptr, argv.data(), envp.data()) != 0)
+        if (posix_spawn (&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             pid = -1;
 
         posix_spawn_file_actions_destroy (&actions);
@@ -255,11 +255,10 @@ TEST (EditorLife, HelperGoesWithAHostKilledWhileTheEditorIsOpen)
         { "with the page on screen",                      "page" },
     };
 
-    OrphansComeHere orphans;
-
     for (const auto& moment : moments)
     {
         SCOPED_TRACE (moment.when);
+        OrphansComeHere orphans;
         const juce::TemporaryFile tempFolder;
         ASSERT_TRUE (tempFolder.getFile().createDirectory());
 
@@ -280,7 +279,7 @@ TEST (EditorLife, HelperGoesWithAHostKilledWhileTheEditorIsOpen)
         else if (stage == "engine")
             ASSERT_TRUE (waitFor (enginesStarted, 30000)) << host.text;
         else
-            ASSERT_TRUE (waitFor ([&] { return host.printed ("page"); }, 60000)) << host.text;
+            ASSERT_TRUE (waitFor ([&] { return host.printed ("bare host: page on screen"); }, 60000)) << host.text;
 
         auto left = treeOf (host.pid);
         left.erase (host.pid);

@@ -1,23 +1,24 @@
 // A bare host in a process of its own, for what a test cannot do to itself:
-// be killed with the editor open, or unload the module and live on.
+// be killed with the editor open, or unload the module and live on. The host
+// tests' program runs this role when started again by a test with
+// SKARVEL_BARE_HOST set to one of:
 //
-//   skarvel_bare_host open <helper|engine|page>
-//       Opens the editor and keeps dispatching until killed. Prints "helper"
-//       once the view is attached, and "page" once the page is on screen when
-//       asked for the page.
-//   skarvel_bare_host unload <rounds> <editor|probe>
+//   open <helper|page>
+//       Opens the editor and keeps dispatching until killed. Prints
+//       "bare host: page on screen" once the page shows, when asked for it.
+//   unload <rounds> <editor|probe>
 //       Each round loads the module, creates an instance and its view, and
 //       either opens the editor until its helper runs or releases the view at
 //       once, as a scanner's probe; then releases everything and unloads the
-//       module. Lives on a moment after the last round; exits 0 if all went.
+//       module. Lives on a moment after the last round.
 
 #include "BareHost.h"
 #include "HostDisplay.h"
 #include "ProcessTree.h"
-#include "support/TempHome.h"
-
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -53,8 +54,6 @@ int keepOpen (const juce::String& stage)
     if (view->attached (window.getWindowHandle(), kPlatformTypeX11EmbedWindowID) != kResultOk)
         return 2;
 
-    std::cout << "helper" << std::endl;
-
     if (stage == "page")
     {
         for (;;)
@@ -65,7 +64,7 @@ int keepOpen (const juce::String& stage)
                     break;
         }
 
-        std::cout << "page" << std::endl;
+        std::cout << "bare host: page on screen" << std::endl;
     }
 
     for (;;)
@@ -119,25 +118,23 @@ int unloadRounds (int rounds, bool openEditor)
     // A host lives on after the unload: whatever the module left running would fault now.
     std::this_thread::sleep_for (std::chrono::milliseconds (1500));
     pumpFor (200);
-    std::cout << "lived on" << std::endl;
     return 0;
 }
 } // namespace
 
-int main (int argc, char** argv)
+TEST (SpawnedHost, RunsTheRoleItWasGiven)
 {
-    const juce::StringArray args (argv + 1, argc - 1);
+    const auto* role = std::getenv ("SKARVEL_BARE_HOST");
+    if (role == nullptr)
+        GTEST_SKIP() << "a role for a process started by the editor-life tests";
 
-    ScopedTempHome home;
-    juce::ScopedJuceInitialiser_GUI juce;
+    const auto args = juce::StringArray::fromTokens (role, false);
     installHostXErrorHandler();
 
     if (args.size() == 2 && args[0] == "open")
-        return keepOpen (args[1]);
-
-    if (args.size() == 3 && args[0] == "unload")
-        return unloadRounds (args[1].getIntValue(), args[2] == "editor");
-
-    std::cerr << "usage: skarvel_bare_host open <helper|engine|page> | unload <rounds> <editor|probe>" << std::endl;
-    return 64;
+        EXPECT_EQ (keepOpen (args[1]), 0);
+    else if (args.size() == 3 && args[0] == "unload")
+        EXPECT_EQ (unloadRounds (args[1].getIntValue(), args[2] == "editor"), 0);
+    else
+        FAIL() << "unknown role " << role;
 }
