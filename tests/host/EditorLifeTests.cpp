@@ -328,6 +328,7 @@ TEST (EditorLife, HostLivesOnAfterUnloadingTheModule)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        OrphansComeHere orphans; // what a crashed host leaves running goes with the test
         const juce::TemporaryFile tempFolder;
         ASSERT_TRUE (tempFolder.getFile().createDirectory());
 
