@@ -26,3 +26,11 @@ add_test(NAME host_released_instance
          COMMAND timeout -k 10 300 xvfb-run -a -s "-screen 0 1280x800x24"
                  ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests> --gtest_filter=ReleasedInstance.*)
 set_tests_properties(host_released_instance PROPERTIES ENVIRONMENT "GTEST_COLOR=0")
+
+# The editor over a host's whole life: the tests start this program again as a
+# bare host of its own, to kill it with the editor open and to unload the
+# module from it.
+add_test(NAME host_editor_life
+         COMMAND timeout -k 10 1200 xvfb-run -a -s "-screen 0 1280x800x24"
+                 ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests> --gtest_filter=EditorLife.*)
+set_tests_properties(host_editor_life PROPERTIES ENVIRONMENT "GTEST_COLOR=0")

@@ -13,6 +13,7 @@
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "support/TempHome.h"
+#include "host/ProcessTree.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -254,6 +255,26 @@ void printTable (const std::vector<Opening>& openings)
     }
 }
 
+// What the host process holds once an editor has closed.
+struct Footprint
+{
+    int descriptors, threads;
+    long residentKiB;
+};
+
+Footprint footprint()
+{
+    return { process_tree::openDescriptors(), process_tree::threads(), process_tree::residentKiB() };
+}
+
+void printFootprints (const Footprint& first, const Footprint& last, int later)
+{
+    std::printf ("host process after closing: the first editor %d descriptors, %d threads, %.1f MiB resident; "
+                 "%d openings later %d descriptors, %d threads, %.1f MiB resident\n",
+                 first.descriptors, first.threads, (double) first.residentKiB / 1024.0,
+                 later, last.descriptors, last.threads, (double) last.residentKiB / 1024.0);
+}
+
 int countHelperFiles()
 {
     return juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -286,6 +307,7 @@ int main (int argc, char** argv)
     const auto helperFilesBefore = countHelperFiles();
     HelperProcessWatch helpers;
     std::vector<Opening> openings;
+    std::vector<Footprint> footprints;
 
     {
         HalvernSkarvelAudioProcessor processor;
@@ -294,6 +316,9 @@ int main (int argc, char** argv)
         {
             openings.push_back (measureOpening (processor, helpers));
             std::fprintf (stderr, "opening %d of %d done\n", i + 1, later + 1);
+
+            if (i == 0 || i == later)
+                footprints.push_back (footprint());
         }
     }
 
@@ -302,5 +327,6 @@ int main (int argc, char** argv)
     printTable (openings);
     std::printf ("left behind: %d helper or engine processes, %d helper files in the temporary folder\n",
                  helpers.liveProcesses(), countHelperFiles() - helperFilesBefore);
+    printFootprints (footprints.front(), footprints.back(), later);
     return 0;
 }

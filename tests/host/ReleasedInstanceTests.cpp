@@ -6,107 +6,20 @@
 // freed. Needs a display: CTest runs it under Xvfb, in a process of its own,
 // as "host_released_instance".
 
-#include "BundleLibrary.h"
+#include "BareHost.h"
 #include "HostDisplay.h"
 
 #include <gtest/gtest.h>
 
-#include <juce_core/system/juce_TargetPlatform.h>
-#include <juce_core/system/juce_CompilerWarnings.h>
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
-
 #include <cstdlib>
-#include <dlfcn.h>
-#include <vector>
 
 using namespace Steinberg;
+using bare_host::classId;
+using bare_host::queried;
+using bare_host::HostFrame;
 
 namespace
 {
-// The class ids as their canonical text; the byte order in memory is the SDK's own.
-FUID classId (const char* text)
-{
-    FUID id;
-    id.fromString (text);
-    return id;
-}
-
-// The host's side of the view: it takes resize requests and lends the plug-in
-// its message loop, so the plug-in's messages run on the host's thread.
-class HostFrame final : public IPlugFrame,
-                        public Linux::IRunLoop
-{
-public:
-    ~HostFrame()
-    {
-        for (const auto& entry : handlers)
-            juce::LinuxEventLoop::unregisterFdCallback (entry.fd);
-    }
-
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-            *object = static_cast<IPlugFrame*> (this);
-        else if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
-            *object = static_cast<Linux::IRunLoop*> (this);
-        else
-            *object = nullptr;
-
-        return *object != nullptr ? kResultOk : kNoInterface;
-    }
-
-    // Owned by the test, which outlives every use.
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* size) override { return view->onSize (size); }
-
-    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
-    {
-        handlers.push_back ({ handler, fd });
-        juce::LinuxEventLoop::registerFdCallback (fd, [handler] (int descriptor) { handler->onFDIsSet (descriptor); });
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
-    {
-        for (auto it = handlers.begin(); it != handlers.end();)
-        {
-            if (it->handler != handler)
-            {
-                ++it;
-                continue;
-            }
-
-            juce::LinuxEventLoop::unregisterFdCallback (it->fd);
-            it = handlers.erase (it);
-        }
-
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API registerTimer (Linux::ITimerHandler*, Linux::TimerInterval) override { return kNotImplemented; }
-    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler*) override { return kNotImplemented; }
-
-private:
-    struct Entry
-    {
-        Linux::IEventHandler* handler;
-        Linux::FileDescriptor fd;
-    };
-
-    std::vector<Entry> handlers;
-};
-
-template <typename Interface>
-Interface* queried (FUnknown& object)
-{
-    void* result = nullptr;
-    object.queryInterface (Interface::iid, &result);
-    return static_cast<Interface*> (result);
-}
-
 bool paperShows (juce::Component& window, juce::Rectangle<int> area, double withinMs)
 {
     const auto started = juce::Time::getMillisecondCounterHiRes();

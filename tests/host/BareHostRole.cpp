@@ -1,0 +1,140 @@
+// A bare host in a process of its own, for what a test cannot do to itself:
+// be killed with the editor open, or unload the module and live on. The host
+// tests' program runs this role when started again by a test with
+// SKARVEL_BARE_HOST set to one of:
+//
+//   open <helper|page>
+//       Opens the editor and keeps dispatching until killed. Prints
+//       "bare host: page on screen" once the page shows, when asked for it.
+//   unload <rounds> <editor|probe>
+//       Each round loads the module, creates an instance and its view, and
+//       either opens the editor until its helper runs or releases the view at
+//       once, as a scanner's probe; then releases everything and unloads the
+//       module. Lives on a moment after the last round.
+
+#include "BareHost.h"
+#include "HostDisplay.h"
+#include "ProcessTree.h"
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+using namespace Steinberg;
+
+namespace
+{
+bool helperRunning()
+{
+    return ! process_tree::childrenOf (getpid()).empty();
+}
+
+int keepOpen (const juce::String& stage)
+{
+    bare_host::Module module;
+    if (! module.ok)
+        return 2;
+
+    bare_host::Instance instance (*module.factory);
+    if (! instance.ok)
+        return 2;
+
+    auto* view = instance.controller->createView (Vst::ViewType::kEditor);
+    if (view == nullptr)
+        return 2;
+
+    bare_host::HostFrame frame;
+    HostWindow window;
+    window.setBounds (40, 40, 700, 196);
+    window.setVisible (true);
+    view->setFrame (&frame);
+
+    if (view->attached (window.getWindowHandle(), kPlatformTypeX11EmbedWindowID) != kResultOk)
+        return 2;
+
+    if (stage == "page")
+    {
+        for (;;)
+        {
+            pumpFor (250);
+            if (const auto shot = screenshotOf (window.getScreenBounds().withSize (700, 196)))
+                if (paperShare (*shot) >= 0.5f)
+                    break;
+        }
+
+        std::cout << "bare host: page on screen" << std::endl;
+    }
+
+    for (;;)
+        pumpFor (1000);
+}
+
+int unloadRounds (int rounds, bool openEditor)
+{
+    HostWindow window;
+    window.setBounds (40, 40, 700, 196);
+    window.setVisible (true);
+    pumpFor (100);
+
+    for (int round = 1; round <= rounds; ++round)
+    {
+        bare_host::Module module;
+        if (! module.ok)
+            return 2;
+
+        {
+            bare_host::Instance instance (*module.factory);
+            if (! instance.ok)
+                return 2;
+
+            auto* view = instance.controller->createView (Vst::ViewType::kEditor);
+            if (view == nullptr)
+                return 2;
+
+            if (openEditor)
+            {
+                bare_host::HostFrame frame;
+                view->setFrame (&frame);
+
+                if (view->attached (window.getWindowHandle(), kPlatformTypeX11EmbedWindowID) != kResultOk)
+                    return 2;
+
+                // Closed as soon as its helper is up, while the host lends its run loop.
+                const auto end = juce::Time::getMillisecondCounter() + 10000;
+                while (! helperRunning() && juce::Time::getMillisecondCounter() < end)
+                    pumpFor (10);
+
+                pumpFor (50);
+                view->removed();
+                view->setFrame (nullptr);
+            }
+
+            view->release();
+        }
+    }
+
+    // A host lives on after the unload: whatever the module left running would fault now.
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    pumpFor (200);
+    return 0;
+}
+} // namespace
+
+TEST (SpawnedHost, RunsTheRoleItWasGiven)
+{
+    const auto* role = std::getenv ("SKARVEL_BARE_HOST");
+    if (role == nullptr)
+        GTEST_SKIP() << "a role for a process started by the editor-life tests";
+
+    const auto args = juce::StringArray::fromTokens (role, false);
+    installHostXErrorHandler();
+
+    if (args.size() == 2 && args[0] == "open")
+        EXPECT_EQ (keepOpen (args[1]), 0);
+    else if (args.size() == 3 && args[0] == "unload")
+        EXPECT_EQ (unloadRounds (args[1].getIntValue(), args[2] == "editor"), 0);
+    else
+        FAIL() << "unknown role " << role;
+}
