@@ -39,8 +39,7 @@ export:set_range (0, 48000)
 assert (export:set_preset ("a3f5e4c8-2d6b-4f43-9f1e-5b0c7d9e8a11"), "no float export preset")
 assert (export:run_export (), "the export failed")
 
--- Ardour 7.3 aborts while it tears its export object down once a VST3 plug-in
--- has run in the session (free() of an export channel, in the DAW's own code,
--- and clean under valgrind). The file is complete by now, so the case ends
--- here; the other cases close their sessions.
-os.exit (0, false)
+print ("exported")
+
+close_session ()
+quit ()
