@@ -57,4 +57,5 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/EditorTests.cmake)
 
 include(${CMAKE_CURRENT_LIST_DIR}/HostTests.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/ArdourTests.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PageTests.cmake)

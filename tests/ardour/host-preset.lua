@@ -1,0 +1,52 @@
+-- A host preset of Skarvel saved from the DAW, the values changed, then the
+-- preset loaded again: the load returns and the preset's values are back.
+--   ardour7-lua host-preset.lua <session folder>
+local folder = arg[1]
+
+AudioEngine:set_backend ("None (Dummy)", "", "")
+local session = assert (create_session (folder, "preset", 48000))
+local track = Session:new_audio_track (1, 2, nil, 1, "Mono", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+
+local skarvel = ARDOUR.LuaAPI.new_plugin (Session, "Skarvel", ARDOUR.PluginType.VST3, "")
+assert (not skarvel:isnil (), "Skarvel was not found")
+assert (track:add_processor_by_index (skarvel, 0, nil, true) == 0)
+local plugin = skarvel:to_insert ():plugin (0)
+
+-- The DAW's index of a parameter by its name.
+local function index (name)
+	for i = 0, plugin:parameter_count () - 1 do
+		local _, d = plugin:get_parameter_descriptor (i, ARDOUR.ParameterDescriptor ())
+		if d[2].label == name then return i end
+	end
+	error ("no parameter " .. name)
+end
+
+-- The host's values are normalised: time runs from 1 to 2000 ms, feedback from 0 to 100 %.
+local preset = { Time = (250 - 1) / 1999, Feedback = 0.5, Wet = 0.8 }
+local other = { Time = (1000 - 1) / 1999, Feedback = 0.1, Wet = 0.2 }
+
+-- The DAW hands parameter changes to the plug-in with the next blocks it
+-- processes; a preset saved before then would hold the old values.
+local function settle () os.execute ("sleep 0.5") end
+
+for name, value in pairs (preset) do assert (ARDOUR.LuaAPI.set_processor_param (skarvel, index (name), value)) end
+settle ()
+assert (plugin:save_preset ("Skarvel test preset").valid, "the preset was not saved")
+for name, value in pairs (other) do assert (ARDOUR.LuaAPI.set_processor_param (skarvel, index (name), value)) end
+settle ()
+
+local record = plugin:preset_by_label ("Skarvel test preset")
+assert (record and record.valid, "the saved preset is not listed")
+assert (plugin:load_preset (record), "the preset did not load")
+print ("the preset loaded")
+
+local wrong = 0
+for name, value in pairs (preset) do
+	local got = ARDOUR.LuaAPI.get_processor_param (skarvel, index (name))
+	print (name, got, "expected", value)
+	if math.abs (got - value) > 1e-4 then wrong = wrong + 1 end
+end
+assert (wrong == 0, "the preset's values did not come back")
+
+close_session ()
+quit ()
