@@ -38,8 +38,9 @@ target_sources(Skarvel PRIVATE ${SKARVEL_SOURCES})
 # the ABI, so GCC's note that wide vectors are passed differently with AVX does not apply.
 file(GLOB SKARVEL_ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/plugin/dsp/*.cpp)
 set(gcc_like $<CXX_COMPILER_ID:GNU,Clang,AppleClang>)
+set(SKARVEL_ENGINE_COMPILE_OPTIONS "$<${gcc_like}:-ffp-contract=off>;$<${gcc_like}:-fno-trapping-math>;$<${gcc_like}:-Wno-psabi>")
 set_source_files_properties(${CMAKE_SOURCE_DIR}/plugin/DelayEngine.cpp ${SKARVEL_ENGINE_SOURCES}
-    PROPERTIES COMPILE_OPTIONS "$<${gcc_like}:-ffp-contract=off>;$<${gcc_like}:-fno-trapping-math>;$<${gcc_like}:-Wno-psabi>")
+    PROPERTIES COMPILE_OPTIONS "${SKARVEL_ENGINE_COMPILE_OPTIONS}")
 
 foreach(source IN LISTS SKARVEL_VST3_ONLY_SOURCES)
     if(EXISTS ${source})

@@ -43,6 +43,9 @@ function(skarvel_add_test_suite folder)
 endfunction()
 
 skarvel_add_test_suite(plugin)
+# The lane helpers are tested built as the engine builds them.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/plugin/LanesTests.cpp
+    PROPERTIES COMPILE_OPTIONS "${SKARVEL_ENGINE_COMPILE_OPTIONS}")
 skarvel_add_test_suite(presets)
 
 # The engine has a build for processors with AVX2 and one for every other, chosen when the
@@ -51,7 +54,7 @@ skarvel_add_test_suite(presets)
 find_program(QEMU_X86_64 qemu-x86_64)
 if(QEMU_X86_64 AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND NOT SKARVEL_SANITIZE)
     add_test(NAME plugin_without_avx2
-             COMMAND ${QEMU_X86_64} -cpu qemu64 $<TARGET_FILE:skarvel_plugin_tests> --gtest_filter=*EngineIdentity*)
+             COMMAND ${QEMU_X86_64} -cpu qemu64 $<TARGET_FILE:skarvel_plugin_tests> --gtest_filter=*EngineIdentity*:Lanes.*)
     set_tests_properties(plugin_without_avx2 PROPERTIES ENVIRONMENT "GTEST_COLOR=0")
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/EditorTests.cmake)

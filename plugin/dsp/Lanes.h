@@ -44,8 +44,10 @@ using Ints = int __attribute__ ((vector_size (4 * width)));
 // -1 in a lane where a comparison holds, 0 elsewhere (what comparing two vectors gives).
 using Mask = Ints;
 
-inline Floats broadcast (float x) noexcept { return Floats {} + x; }
-inline Ints broadcast (int x) noexcept { return Ints {} + x; }
+// x in every lane, picked from the first lane of a vector holding it: adding it to zeros instead
+// would turn -0 into +0 and quieten a signalling NaN.
+inline Floats broadcast (float x) noexcept { return __builtin_shuffle (Floats { x }, Ints {}); }
+inline Ints broadcast (int x) noexcept { return __builtin_shuffle (Ints { x }, Ints {}); }
 // 0, 1, 2, ... across the lanes.
 inline Ints laneNumbers() noexcept
 {

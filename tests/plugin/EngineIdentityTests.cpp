@@ -75,17 +75,21 @@ struct Scenario
     std::function<void (Rig&)> setUp;
     Automation beforeBlock;
     float nonFiniteInputShare = 0.0f; // share of input samples replaced by NaN or an infinity
+    float signedZeroInputShare = 0.0f; // share of input samples replaced by +0 or -0
 };
 
 void PrintTo (const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
-float inputSample (juce::Random& random, float nonFiniteShare)
+float inputSample (juce::Random& random, const Scenario& scenario)
 {
-    if (nonFiniteShare > 0.0f && random.nextFloat() < nonFiniteShare)
+    if (scenario.nonFiniteInputShare > 0.0f && random.nextFloat() < scenario.nonFiniteInputShare)
     {
         const float values[] { notANumber, infinity, -infinity };
         return values[random.nextInt (3)];
     }
+
+    if (scenario.signedZeroInputShare > 0.0f && random.nextFloat() < scenario.signedZeroInputShare)
+        return random.nextBool() ? -0.0f : 0.0f;
 
     return random.nextFloat() * 2.0f - 1.0f;
 }
@@ -123,7 +127,7 @@ TEST_P (EngineIdentity, MatchesTheFrameworkTypeEngineBitForBit)
         for (int channel = 0; channel < scenario.numChannels; ++channel)
             for (int i = 0; i < length; ++i)
             {
-                const float sample = inputSample (audio, scenario.nonFiniteInputShare);
+                const float sample = inputSample (audio, scenario);
                 fast.setSample (channel, i, sample);
                 reference.setSample (channel, i, sample);
             }
@@ -143,7 +147,7 @@ TEST_P (EngineIdentity, MatchesTheFrameworkTypeEngineBitForBit)
         {
             const int at = firstDifference (fast.getReadPointer (channel), reference.getReadPointer (channel), length);
             ASSERT_EQ (at, -1) << "block " << block << " (" << length << " samples from " << start << "), channel "
-                               << channel << ": " << fast.getSample (channel, at) << " instead of "
+                               << channel << ", sample " << start + at << ": " << fast.getSample (channel, at) << " instead of "
                                << reference.getSample (channel, at);
         }
 
@@ -319,6 +323,40 @@ INSTANTIATE_TEST_SUITE_P (Scenarios, EngineIdentity, testing::Values (
                    }
 
                    return 1 + random.nextInt (512);
+               } },
+
+    // Silence made of zeros of either sign: the line, the feedback and the levels must carry each
+    // zero's sign; now and then a parameter is -0.
+    Scenario { "zeros of either sign in the input, -0 in the parameters", 48000.0, 2, 10.0, nullptr,
+               [] (Rig& rig, juce::Random& random, int block, int start)
+               {
+                   const int length = randomEveryHalfSecond (rig, random, 48000.0, start, 1 + random.nextInt (1024));
+
+                   if (block % 4 == 0)
+                       rig.set (allParameters[random.nextInt (9)], -0.0f);
+
+                   return length;
+               },
+               0.0f, 1.0f },
+
+    // Bypassed without feedback, the line takes the input times a send of 0 and the echoes times
+    // a gain of 0: zeros whose sign is that of the audio, heard once bypass is off with no dry.
+    Scenario { "bypass over no feedback and no dry, 96 kHz mono in blocks of 1000", 96000.0, 1, 5.0,
+               [] (Rig& rig)
+               {
+                   benchSetting (rig);
+                   rig.set (ParameterIds::feedback, 0.0f);
+                   rig.set (ParameterIds::dry, 0.0f);
+               },
+               [] (Rig& rig, juce::Random& random, int block, int)
+               {
+                   if (block % 10 == 0)
+                   {
+                       rig.set (ParameterIds::bypass, block % 20 == 0 ? 1.0f : 0.0f);
+                       rig.set (ParameterIds::time, uniform (random, 25.0f, 90.0f));
+                   }
+
+                   return 1000;
                } },
 
     Scenario { "preparations at unusable sample rates between usable ones", 48000.0, 2, 10.0, benchSetting,
