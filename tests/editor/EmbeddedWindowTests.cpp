@@ -9,16 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-
-namespace juce
-{
-// The framework's entry for X events meant for embedded windows.
-bool juce_handleXEmbedEvent (ComponentPeer*, void*);
-} // namespace juce
+#include <X11/Xproto.h>
 
 namespace
 {
-// X errors about one window, counted while a test looks for them.
+// X errors from the requests a resize makes (reading and setting a window's
+// geometry) about one window. The framework itself still reads and writes
+// properties of a window it has just destroyed, which is not what is sought.
 struct WindowErrors
 {
     static inline unsigned long window = 0;
@@ -26,7 +23,8 @@ struct WindowErrors
 
     static int handler (Display*, XErrorEvent* error)
     {
-        if (error->resourceid == window)
+        if (error->resourceid == window
+            && (error->request_code == X_GetWindowAttributes || error->request_code == X_ConfigureWindow))
             ++count;
 
         return 0;
@@ -36,6 +34,11 @@ struct WindowErrors
 
 TEST (EmbeddedWindow, AResizeQueuedForAnEmbeddingThatIsGoneDoesNothing)
 {
+    // As hosts do: Xlib's own handler would end the process on the first error.
+    WindowErrors::window = 0;
+    WindowErrors::count = 0;
+    const auto previous = XSetErrorHandler (WindowErrors::handler);
+
     auto* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr);
     const auto client = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 100, 100, 0, 0, 0);
@@ -61,20 +64,19 @@ TEST (EmbeddedWindow, AResizeQueuedForAnEmbeddingThatIsGoneDoesNothing)
         event.xconfigure.window = client;
         event.xconfigure.width = 120;
         event.xconfigure.height = 120;
+        // The framework's entry for X events meant for embedded windows.
         ASSERT_TRUE (juce::juce_handleXEmbedEvent (top.getPeer(), &event));
 
         // The host removes the view before its loop runs again, then runs it.
         embedding.reset();
 
         WindowErrors::window = host;
-        WindowErrors::count = 0;
-        const auto previous = XSetErrorHandler (WindowErrors::handler);
         pumpFor (300);
-        XSetErrorHandler (previous);
 
         EXPECT_EQ (WindowErrors::count, 0) << "the queued message worked on the embedding's destroyed window";
     }
 
     XDestroyWindow (display, client);
     XCloseDisplay (display);
+    XSetErrorHandler (previous);
 }
