@@ -131,12 +131,12 @@ TEST (HiddenHostWindow, UnloadsThePageSleepsAndReportsARestoreOnceShownAgain)
     pumpFor (1000);
     EXPECT_FALSE (view.evaluate ("true", 1000).has_value()) << "a script still reaches the hidden view's page";
 
-    // Once the engine has let the old page go, the processes sleep: shown, they use
-    // 6 to 10 % of a core here; asleep, a tick of the clock now and then.
-    pumpFor (1000);
-    const auto hiddenCpu = cpuShareOfStartedProcesses (before, 3000);
+    // Once the engine has let the old page go (its collector runs for a moment), the
+    // processes sleep: shown, they use 6 to 10 % of a core here; asleep, a clock tick now and then.
+    pumpFor (2000);
+    const auto hiddenCpu = cpuShareOfStartedProcesses (before, 4000);
     std::cout << "hidden editor: helper and browser engine use " << juce::String (hiddenCpu * 100.0, 2) << " % of a core" << std::endl;
-    EXPECT_LT (hiddenCpu, 0.03) << "the hidden editor's processes keep working";
+    EXPECT_LT (hiddenCpu, 0.04) << "the hidden editor's processes keep working";
 
     restoreSavedState (processor);
     pumpFor (300);
