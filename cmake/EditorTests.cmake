@@ -19,7 +19,8 @@ target_compile_definitions(skarvel_editor_suite PRIVATE
     $<TARGET_PROPERTY:Skarvel,COMPILE_DEFINITIONS>
     SKARVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     SKARVEL_JUCE_PAGE_LIBRARY_DIR="${SKARVEL_JUCE_PAGE_LIBRARY_DIR}")
-target_link_libraries(skarvel_editor_suite PRIVATE Skarvel GTest::gtest)
+# X11: the embedding tests make a client window of their own.
+target_link_libraries(skarvel_editor_suite PRIVATE Skarvel GTest::gtest X11)
 
 set(skarvel_editor_launcher ${CMAKE_CURRENT_BINARY_DIR}/skarvel_editor_launcher.cpp)
 file(WRITE ${skarvel_editor_launcher} "// main() is the suite library's.\n")

@@ -8,6 +8,7 @@
 
 #include "Clock.h"
 #include "HelperProcessWatch.h"
+#include "ProcessUsage.h"
 #include "ScreenWatch.h"
 
 #include "editor/PluginEditor.h"
@@ -275,6 +276,62 @@ void printFootprints (const Footprint& first, const Footprint& last, int later)
                  later, last.descriptors, last.threads, (double) last.residentKiB / 1024.0);
 }
 
+// A host "closing" the editor by unmapping its own window, the editor's window
+// still attached inside it: what the editor's processes cost shown, then hidden.
+void printHiddenEditorUsage (HalvernSkarvelAudioProcessor& processor)
+{
+    constexpr int measuredMs = 3000;
+    const auto before = processesUnderThisProgram();
+
+    HostWindow window;
+    window.setBounds (20, 20, 700, 196);
+    window.setVisible (true);
+    std::unique_ptr<HalvernSkarvelAudioProcessorEditor> editor (
+        dynamic_cast<HalvernSkarvelAudioProcessorEditor*> (processor.createEditor()));
+    editor->addToDesktop (0, window.getWindowHandle());
+    editor->setVisible (true);
+
+    auto& view = EditorTestAccess::webView (*editor);
+    auto answer = std::make_shared<std::optional<juce::var>>();
+    double nextQuestion = 0.0;
+    pumpUntil ([&]
+    {
+        if (answer->has_value() && (bool) **answer)
+            return true;
+
+        if (epochMs() >= nextQuestion)
+        {
+            answer->reset();
+            ask (view, readyScript, answer);
+            nextQuestion = epochMs() + 100.0;
+        }
+
+        return false;
+    }, pageTimeoutMs);
+    pumpUntil ([] { return false; }, 1000);
+
+    const auto runLoop = [] (int ms) { pumpUntil ([] { return false; }, ms); };
+    const auto shown = measureProcessesStartedSince (before, measuredMs, runLoop);
+    window.setVisible (false);
+    runLoop (1000);
+    const auto hidden = measureProcessesStartedSince (before, measuredMs, runLoop);
+
+    for (const auto& [label, usage] : { std::pair { "shown", shown }, std::pair { "host window hidden", hidden } })
+        std::printf ("editor %-20s helper and engine: %5.2f %% of a core, %6.1f MB resident in %d processes\n",
+                     label, usage.cpuShare * 100.0, (double) usage.residentKb / 1024.0, usage.processes);
+
+    editor.reset();
+    window.setVisible (true);
+    pumpUntil ([&]
+    {
+        for (auto pid : processesUnderThisProgram())
+            if (before.count (pid) == 0)
+                return false;
+
+        return true;
+    }, closeTimeoutMs);
+}
+
 int countHelperFiles()
 {
     return juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -320,6 +377,8 @@ int main (int argc, char** argv)
             if (i == 0 || i == later)
                 footprints.push_back (footprint());
         }
+
+        printHiddenEditorUsage (processor);
     }
 
     std::printf ("Editor opening, %d openings of one process: the first, then the median and range of the %d after it\n",

@@ -67,6 +67,18 @@ OpenEditor::OpenEditor (HalvernSkarvelAudioProcessor& processor, bool showNow)
         show();
 }
 
+OpenEditor::OpenEditor (HalvernSkarvelAudioProcessor& processor, InsideHostWindow)
+{
+    installHostXErrorHandler();
+    windowInstance = std::make_unique<HostWindow>();
+    windowInstance->setBounds (20, 20, 700, 196);
+    windowInstance->setVisible (true);
+
+    editorInstance.reset (dynamic_cast<HalvernSkarvelAudioProcessorEditor*> (processor.createEditor()));
+    editorInstance->addToDesktop (0, windowInstance->getWindowHandle());
+    editorInstance->setVisible (true);
+}
+
 OpenEditor::~OpenEditor()
 {
     close();

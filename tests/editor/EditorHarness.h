@@ -30,6 +30,12 @@ class OpenEditor
 {
 public:
     explicit OpenEditor (HalvernSkarvelAudioProcessor& processor, bool show = true);
+
+    // As a plug-in host shows it: the editor's own window inside the host's window,
+    // which the host maps and unmaps (window()) without the editor knowing.
+    struct InsideHostWindow {};
+    OpenEditor (HalvernSkarvelAudioProcessor& processor, InsideHostWindow);
+
     ~OpenEditor();
 
     HalvernSkarvelAudioProcessorEditor& editor() { return *editorInstance; }

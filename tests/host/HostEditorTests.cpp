@@ -71,6 +71,25 @@ int litMeterPixels (const juce::Image& image)
 
     return lit;
 }
+
+// White or light grey: what an empty browser window or a bare embedding shows.
+float lightGreyShare (const juce::Image& image)
+{
+    int light = 0, total = 0;
+
+    for (int y = 0; y < image.getHeight(); y += 4)
+        for (int x = 0; x < image.getWidth(); x += 4, ++total)
+        {
+            const auto c = image.getPixelAt (x, y);
+            const auto lowest = juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+            const auto highest = juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
+
+            if (lowest > 170 && highest - lowest < 25)
+                ++light;
+        }
+
+    return total > 0 ? (float) light / (float) total : 0.0f;
+}
 } // namespace
 
 TEST (HostEditor, OpensTheRenderedPageWhileAudioRunsFiveTimesInARow)
@@ -132,4 +151,62 @@ TEST (HostEditor, OpensTheRenderedPageWhileAudioRunsFiveTimesInARow)
     }
 
     plugin->releaseResources();
+}
+
+TEST (HostEditor, ShowsNoLightViewBeforeThePagePaints)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
+
+    installHostXErrorHandler();
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, juce::File (SKARVEL_VST3_BUNDLE).getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    HostWindow window;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    window.setContentNonOwned (editor.get(), true);
+    window.setTopLeftPosition (40, 40);
+    window.setVisible (true);
+
+    // Screenshots from the moment the window appears until the page has painted.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto elapsedMs = [&] { return juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started); };
+    int framesBeforePage = 0, lightFrames = 0, lastLightMs = -1;
+    bool pageShown = false;
+
+    while (! pageShown && elapsedMs() < 30000)
+    {
+        pumpFor (20);
+        const auto shot = screenshotOf (editor->getScreenBounds());
+        ASSERT_TRUE (shot.has_value());
+        pageShown = paperShare (*shot) >= 0.5f;
+
+        if (! pageShown)
+        {
+            ++framesBeforePage;
+
+            if (lightGreyShare (*shot) >= 0.02f)
+            {
+                ++lightFrames;
+                lastLightMs = elapsedMs();
+            }
+        }
+    }
+
+    EXPECT_TRUE (pageShown) << "the page did not appear";
+    EXPECT_GT (framesBeforePage, 0) << "the page came before any screenshot could see the view without it";
+    EXPECT_EQ (lightFrames, 0) << lightFrames << " of " << framesBeforePage << " screenshots before the page showed a light view,"
+                               << " the last " << lastLightMs << " ms after the window appeared";
+    std::cout << "page on screen after about " << elapsedMs() << " ms; " << framesBeforePage << " screenshots before it, "
+              << lightFrames << " light" << std::endl;
+
+    editor.reset();
 }
