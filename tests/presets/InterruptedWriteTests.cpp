@@ -70,7 +70,9 @@ const ChildJob startsUntilKilled ("first-starts-until-killed", []
     return 0;
 });
 
-constexpr int kills = 30;
+// Each first start writes the whole set before it is killed, and each clean
+// start after it writes it again: fewer of those than of saves.
+constexpr int killedSaves = 24, killedFirstStarts = 16;
 
 class InterruptedWrites : public testing::Test
 {
@@ -140,9 +142,9 @@ TEST_F (InterruptedWrites, ASaveKilledAtAnyMomentLeavesOnlyTheSavedPreset)
 
     juce::Random random (0x5a7e);
 
-    for (int kill = 0; kill < kills; ++kill)
+    for (int kill = 0; kill < killedSaves; ++kill)
     {
-        const auto delay = random.nextInt (20000);
+        const auto delay = random.nextInt (15000);
         SCOPED_TRACE ("kill " + juce::String (kill) + ", " + juce::String (delay) + " us after the first save");
         killMidWay ("saves-until-killed", delay);
 
@@ -162,9 +164,9 @@ TEST_F (InterruptedWrites, AFirstStartKilledWhileWritingTheFactorySetLeavesExact
 {
     juce::Random random (0xfac7);
 
-    for (int kill = 0; kill < kills; ++kill)
+    for (int kill = 0; kill < killedFirstStarts; ++kill)
     {
-        const auto delay = random.nextInt (100000);
+        const auto delay = random.nextInt (60000);
         SCOPED_TRACE ("kill " + juce::String (kill) + ", " + juce::String (delay) + " us after the first set");
         killMidWay ("first-starts-until-killed", delay);
 

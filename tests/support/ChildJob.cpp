@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -39,11 +41,23 @@ ChildJob::ChildJob (std::string name, std::function<int()> job)
 
 std::function<int()> ChildJob::named (int argc, char** argv)
 {
-    if (argc != 3 || std::strcmp (argv[1], jobArgument) != 0)
+    if (argc != 4 || std::strcmp (argv[1], jobArgument) != 0)
         return {};
 
     const auto found = jobs().find (argv[2]);
-    return found != jobs().end() ? found->second : std::function<int()>();
+
+    if (found == jobs().end())
+        return [] { return 125; };
+
+    return [job = found->second, test = (pid_t) std::atoll (argv[3])]
+    {
+        // A job that works until it is killed must not outlive a test that
+        // dies first.
+        if (::prctl (PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != test)
+            return 125;
+
+        return job();
+    };
 }
 
 void tellTheTest (const std::string& line)
@@ -71,8 +85,8 @@ ChildJobProcess::ChildJobProcess (const std::string& job)
     posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
 
     auto program = thisProgram();
-    std::string argument (jobArgument), name (job);
-    char* arguments[] = { program.data(), argument.data(), name.data(), nullptr };
+    std::string argument (jobArgument), name (job), test = std::to_string (::getpid());
+    char* arguments[] = { program.data(), argument.data(), name.data(), test.data(), nullptr };
 
     if (::posix_spawn (&pid, program.c_str(), &actions, nullptr, arguments, environ) != 0)
         pid = -1;
@@ -93,6 +107,9 @@ ChildJobProcess::~ChildJobProcess()
 
 std::optional<std::string> ChildJobProcess::readLine()
 {
+    if (output < 0)
+        return std::nullopt;
+
     for (;;)
     {
         if (const auto end = unread.find ('\n'); end != std::string::npos)

@@ -18,7 +18,8 @@ class ChildJob
 public:
     ChildJob (std::string name, std::function<int()> job);
 
-    // main's part: the job that "--child-job <name>" names, or none.
+    // main's part: the job that "--child-job <name> <test's process id>"
+    // names, or none.
     static std::function<int()> named (int argc, char** argv);
 };
 
