@@ -5,14 +5,13 @@
 // component as a host restores a project, through the framework's hosting.
 
 #include "HostedBundle.h"
+#include "support/HostThread.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_core/system/juce_CompilerWarnings.h>
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
-
-#include <pthread.h>
 
 #include <cstring>
 #include <functional>
@@ -130,29 +129,6 @@ std::vector<CraftedState> craftedStates()
     };
 }
 
-// The smallest stack a host may restore a project on.
-constexpr size_t smallHostStack = 512 * 1024;
-
-// Runs the job on a thread of its own with the given stack, as a host's
-// worker thread restores a project, and waits for it.
-void onThreadWithStack (size_t stackBytes, const std::function<void()>& job)
-{
-    pthread_attr_t attributes;
-    ASSERT_EQ (pthread_attr_init (&attributes), 0);
-    ASSERT_EQ (pthread_attr_setstacksize (&attributes, stackBytes), 0);
-
-    pthread_t thread;
-    const auto started = pthread_create (&thread, &attributes, [] (void* j) -> void*
-    {
-        (*static_cast<const std::function<void()>*> (j))();
-        return nullptr;
-    }, const_cast<std::function<void()>*> (&job));
-
-    pthread_attr_destroy (&attributes);
-    ASSERT_EQ (started, 0);
-    pthread_join (thread, nullptr);
-}
-
 std::string repeated (const std::string& text, int times)
 {
     std::string result;
@@ -234,7 +210,7 @@ TEST (CraftedState, DeepNestingOnASmallHostStackIsUnusableAndANormalStateStillRe
         SCOPED_TRACE (row.what);
         std::string before, after;
 
-        onThreadWithStack (smallHostStack, [&]
+        onThreadWithStack (smallestHostStack, [&]
         {
             before = componentState (component);
             setComponentState (component, row.bytes);
@@ -246,7 +222,7 @@ TEST (CraftedState, DeepNestingOnASmallHostStackIsUnusableAndANormalStateStillRe
     }
 
     std::optional<double> time;
-    onThreadWithStack (smallHostStack, [&]
+    onThreadWithStack (smallestHostStack, [&]
     {
         setComponentState (component, binaryStateOf (stateTextAround ("<Note><a><b/></a></Note>")));
         time = savedTime (component);

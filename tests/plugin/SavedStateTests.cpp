@@ -1,8 +1,7 @@
+#include "support/HostThread.h"
 #include "support/ProcessorInTempHome.h"
 
 #include "presets/NestingDepth.h"
-
-#include <pthread.h>
 
 #include <cmath>
 #include <cstring>
@@ -346,26 +345,6 @@ TEST_F (SavedState, ANaNFromTheHostIsSavedAsTheDefault)
 
 namespace
 {
-// Runs the job on a thread with no more stack than a host's worker thread
-// may have, and waits for it.
-void onSmallHostStack (const std::function<void()>& job)
-{
-    pthread_attr_t attributes;
-    ASSERT_EQ (pthread_attr_init (&attributes), 0);
-    ASSERT_EQ (pthread_attr_setstacksize (&attributes, 512 * 1024), 0);
-
-    pthread_t thread;
-    const auto started = pthread_create (&thread, &attributes, [] (void* j) -> void*
-    {
-        (*static_cast<const std::function<void()>*> (j))();
-        return nullptr;
-    }, const_cast<std::function<void()>*> (&job));
-
-    pthread_attr_destroy (&attributes);
-    ASSERT_EQ (started, 0);
-    pthread_join (thread, nullptr);
-}
-
 std::string repeated (const std::string& text, int times)
 {
     std::string result;
@@ -390,7 +369,7 @@ TEST_F (SavedState, NestingUpToTheLimitIsKeptAndDeeperIsUnusable)
     const auto counter = processor.stateRestoreCounter.load();
     std::string savedAfterTooDeep, savedAtTheLimit;
 
-    onSmallHostStack ([&]
+    onThreadWithStack (smallestHostStack, [&]
     {
         restore (nestedState (deepestSavedStateNesting + 1));
         savedAfterTooDeep = textOf (save());
@@ -401,7 +380,7 @@ TEST_F (SavedState, NestingUpToTheLimitIsKeptAndDeeperIsUnusable)
     EXPECT_EQ (presets.getCurrentPresetName(), "Kept");
     EXPECT_EQ (savedAfterTooDeep.find ("<a>"), std::string::npos);
 
-    onSmallHostStack ([&]
+    onThreadWithStack (smallestHostStack, [&]
     {
         restore (nestedState (deepestSavedStateNesting));
         savedAtTheLimit = textOf (save());
@@ -437,7 +416,7 @@ TEST_F (SavedState, OnlyWhatTheReaderNestsCountsAndEntitiesItWouldReadAsElements
         const auto counter = processor.stateRestoreCounter.load();
         const auto text = "<?xml version=\"1.0\"?>" + c.beforeTheRoot + R"(<Parameters currentPreset="Read">)" + c.children + "</Parameters>";
 
-        onSmallHostStack ([&] { restore (blockOf (text)); });
+        onThreadWithStack (smallestHostStack, [&] { restore (blockOf (text)); });
 
         EXPECT_EQ (processor.stateRestoreCounter.load(), counter + 1);
         EXPECT_EQ (presets.getCurrentPresetName(), juce::String (c.usable ? "Read" : "Kept"));
