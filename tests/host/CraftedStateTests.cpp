@@ -188,8 +188,8 @@ std::vector<NestedState> nestedStates()
         { "30 000 levels of elements", binaryStateOf (stateTextAround (elements (30000))) },
         { "30 000 levels in the name of an entity, which the reader reads as elements",
           binaryStateOf (stateTextAround ("&" + repeated ("<a>", 30000) + ";")) },
-        { "an entity that stands for itself",
-          binaryStateOf (R"(<?xml version="1.0"?><!DOCTYPE Parameters [<!ENTITY e "&e;">]>)"
+        { "30 000 levels in an entity of the document type",
+          binaryStateOf (R"(<?xml version="1.0"?><!DOCTYPE Parameters [<!ENTITY e ")" + repeated ("<a>", 30000) + R"(">]>)"
                          R"(<Parameters currentPreset="Nested"><PARAM id="time" value="1234.0"/>&e;</Parameters>)") },
     };
 }
