@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -117,6 +116,7 @@ bool replaceFileWithText (const juce::File& target, const juce::String& text)
     if (! folder.isOpen())
         return false;
 
+    // Where the file system has no such locks, the cleaner removes nothing.
     folder.lock (LOCK_SH);
 
     juce::Random random;
