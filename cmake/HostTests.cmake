@@ -6,6 +6,7 @@ file(GLOB SKARVEL_HOST_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/
 
 skarvel_add_host_program(skarvel_host_tests
     SOURCES ${SKARVEL_HOST_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp
+            ${CMAKE_SOURCE_DIR}/tests/support/ChildJob.cpp
     LIBRARIES GTest::gtest)
 
 add_test(NAME host COMMAND ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests>)

@@ -1,8 +1,10 @@
 #include "PluginProcessor.h"
 #include "DisplayLanguage.h"
 #include "../presets/DecimalNumberText.h"
+#include "../presets/NestingDepth.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // The processor's saved state: the parameter tree as binary XML, with the
@@ -18,6 +20,208 @@ constexpr const char* currentPresetAttribute = "currentPreset";
 // The framework's binary XML header: magic "VC2!" then the text length.
 constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 constexpr int binaryXmlHeaderSize = 8;
+
+using TextPointer = juce::String::CharPointerType;
+
+bool startsWith (TextPointer p, const char* ascii)
+{
+    return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (ascii), (int) std::strlen (ascii)) == 0;
+}
+
+// Moves past the next occurrence of the ASCII text, as the reader searches for
+// the end of a comment, a processing instruction, character data or a closing
+// tag; false, with p left as it was, when there is none.
+bool skipPast (TextPointer& p, const char* ascii)
+{
+    const auto found = p.indexOf (juce::CharPointer_ASCII (ascii));
+
+    if (found < 0)
+        return false;
+
+    p += found + (int) std::strlen (ascii);
+    return true;
+}
+
+// The ASCII share of the characters the reader takes into a name; anything
+// beyond it is refused, never read differently.
+bool isNameCharacter (juce::juce_wchar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+           || c == '_' || c == '-' || c == ':' || c == '.';
+}
+
+void skipSpaces (TextPointer& p)
+{
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+        ++p;
+}
+
+// Steps over an entity the reader turns into one character (the five named
+// ones and character numbers), exactly as far as the reader does. Any other
+// entity is refused: the reader looks it up in the document type, and the
+// text it stands for, or its own name, may be read as further elements.
+bool skipCharacterEntity (TextPointer& p)
+{
+    auto q = p + 1;
+
+    for (const auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+    {
+        const auto length = (int) std::strlen (name);
+
+        if (q.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), length) == 0)
+        {
+            p = q + length;
+            return true;
+        }
+    }
+
+    if (*q != '#')
+        return false;
+
+    ++q;
+    const auto isHex = *q == 'x' || *q == 'X';
+
+    if (isHex)
+        ++q;
+
+    int digits = 0;
+
+    for (; isHex ? juce::CharacterFunctions::getHexDigitValue (*q) >= 0 : (*q >= '0' && *q <= '9'); ++q)
+        ++digits;
+
+    if (digits == 0 || digits > (isHex ? 8 : 12) || *q != ';')
+        return false;
+
+    p = q + 1;
+    return true;
+}
+
+// Whether the framework's XML reader can take the text without nesting
+// deeper than a saved state may. The reader, and the trees made from what it
+// reads, descend a few stack frames per level, so a crafted state of a few
+// thousand levels would overflow a host thread's stack. This follows the
+// reader's own steps (comments, processing instructions, character data,
+// quoted values, entities, and a closing tag that closes the innermost element
+// whatever its name), so it counts the elements the reader opens; what it
+// cannot follow step by step is refused rather than guessed at: a document
+// type, an entity other than a character's, a tag the framework never writes.
+bool isWithinNestingLimit (const juce::String& text)
+{
+    NestingDepth depth (deepestSavedStateNesting);
+    auto p = text.getCharPointer();
+
+    // Where the reader's text ends inside something, it reads nothing further.
+    for (;;)
+    {
+        const auto c = *p;
+
+        if (c == 0)
+            return true;
+
+        if (c == '&')
+        {
+            if (! skipCharacterEntity (p))
+                return false;
+
+            continue;
+        }
+
+        if (c != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (startsWith (p, "<!--"))
+        {
+            p += 4;
+            if (! skipPast (p, "-->"))
+                return true;
+        }
+        else if (startsWith (p, "<?"))
+        {
+            p += 2;
+            if (! skipPast (p, "?>"))
+                return true;
+        }
+        else if (depth.level() > 0 && startsWith (p, "<![CDATA["))
+        {
+            p += 9;
+            if (! skipPast (p, "]]>"))
+                return true;
+        }
+        else if (p[1] == '/')
+        {
+            // Once the root element closes, the reader is done.
+            if (depth.level() <= 1 || ! skipPast (p, ">"))
+                return true;
+
+            depth.leave();
+        }
+        else
+        {
+            if (! isNameCharacter (p[1]) || ! depth.enter())
+                return false;
+
+            ++p;
+            while (isNameCharacter (*p))
+                ++p;
+
+            // The attributes, each a name, "=" and a quoted value, up to "/>" or ">".
+            for (;;)
+            {
+                skipSpaces (p);
+
+                if (*p == '/' && p[1] == '>')
+                {
+                    p += 2;
+
+                    if (depth.level() <= 1)
+                        return true;
+
+                    depth.leave();
+                    break;
+                }
+
+                if (*p == '>')
+                {
+                    ++p;
+                    break;
+                }
+
+                if (! isNameCharacter (*p))
+                    return *p == 0;
+
+                while (isNameCharacter (*p))
+                    ++p;
+
+                skipSpaces (p);
+                if (*p != '=')
+                    return *p == 0;
+
+                ++p;
+                skipSpaces (p);
+                const auto quote = *p;
+
+                if (quote != '"' && quote != '\'')
+                    return quote == 0;
+
+                for (++p; *p != quote;)
+                {
+                    if (*p == 0)
+                        return true;
+
+                    if (*p != '&')
+                        ++p;
+                    else if (! skipCharacterEntity (p))
+                        return false;
+                }
+
+                ++p;
+            }
+        }
+    }
+}
 
 // The framework's binary XML reading rule, with the text decoded from a
 // zero-ended copy into well-formed UTF-8. The framework's own reader keeps the
@@ -38,7 +242,12 @@ std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, int sizeInByt
     juce::MemoryBlock text (juce::addBytesToPointer (data, binaryXmlHeaderSize), usableLength);
     text.append ("", 1);
 
-    return juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (text.getData())), usableLength));
+    const juce::String xmlText (juce::CharPointer_UTF8 (static_cast<const char*> (text.getData())), usableLength);
+
+    if (! isWithinNestingLimit (xmlText))
+        return {};
+
+    return juce::parseXML (xmlText);
 }
 
 // The framework's tree gives a parameter without a child element in a restored
@@ -83,6 +292,33 @@ double readValueText (const juce::String& text, bool& readCarefully)
     return text.getDoubleValue();
 }
 
+// The framework moves a parameter's value into its tree only when the value
+// changes, and leaves a text there that reads as nearly the value the
+// parameter has. So a restored text that the parameter limited to the value it
+// already had ("1562.0" for a feedback already at 100 %, "  12" for a switch
+// that is on) would be saved as it came. A text is kept only when it reads as
+// the parameter's value within the framework's tolerance and stands in the
+// form the framework writes (so a state restores to the same bytes); every
+// other child takes the value the parameter really has.
+void writeLiveValues (juce::AudioProcessorValueTreeState& tree, juce::ValueTree& state)
+{
+    for (auto* parameter : tree.processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter&> (*parameter).getParameterID();
+        auto child = state.getChildWithProperty (idProperty, id);
+
+        if (! child.isValid())
+            continue;
+
+        const auto live = tree.getRawParameterValue (id)->load();
+        const auto& value = child.getProperty (valueProperty);
+        const auto read = (float) value;
+
+        if (! (juce::approximatelyEqual (read, live) && value.toString() == juce::var ((double) read).toString()))
+            child.setProperty (valueProperty, live, nullptr);
+    }
+}
+
 // Makes every parameter value in a state one the framework reads safely and
 // the engine can use: a value that is not a finite number (a restored "nan" or
 // "inf", or a host's NaN) becomes the parameter's default, and one the
@@ -119,6 +355,7 @@ void HalvernSkarvelAudioProcessor::getStateInformation (juce::MemoryBlock& destD
     apvts.state.setProperty (uiLanguageProperty, DisplayLanguage::codeOf (uiLanguage.load()), nullptr);
 
     auto state = apvts.copyState();
+    writeLiveValues (apvts, state);
     makeParameterValuesSafe (apvts, state);
     auto xml = state.createXml();
 

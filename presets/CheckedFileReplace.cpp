@@ -1,13 +1,83 @@
 #include "CheckedFileReplace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace
 {
+// ".partial-" and 16 hexadecimal digits, then ".tmp": hidden, and nothing
+// that ends in ".json".
+constexpr const char* temporaryPrefix = ".partial-";
+constexpr const char* temporarySuffix = ".tmp";
+constexpr size_t temporaryDigits = 16;
+
+bool isTemporaryFileName (const char* name)
+{
+    const auto prefixLength = std::strlen (temporaryPrefix), suffixLength = std::strlen (temporarySuffix);
+
+    if (std::strlen (name) != prefixLength + temporaryDigits + suffixLength
+        || std::strncmp (name, temporaryPrefix, prefixLength) != 0
+        || std::strcmp (name + prefixLength + temporaryDigits, temporarySuffix) != 0)
+        return false;
+
+    for (size_t i = prefixLength; i < prefixLength + temporaryDigits; ++i)
+        if (std::strchr ("0123456789abcdef", name[i]) == nullptr)
+            return false;
+
+    return true;
+}
+
+std::string newTemporaryName (juce::Random& random)
+{
+    std::string name (temporaryPrefix);
+
+    for (size_t i = 0; i < temporaryDigits; ++i)
+        name += "0123456789abcdef"[random.nextInt (16)];
+
+    return name + temporarySuffix;
+}
+
+// The folder itself is the lock: writers hold it shared for the whole of a
+// write, the cleaner exclusively while it removes temporary files, so no
+// temporary file is removed while a write is in flight in any process. A file
+// system without such locks refuses them to both, and then nothing is removed.
+class OpenFolder
+{
+public:
+    explicit OpenFolder (const juce::File& folder)
+        : descriptor (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+    ~OpenFolder()
+    {
+        if (descriptor >= 0)
+            ::close (descriptor);
+    }
+
+    bool isOpen() const { return descriptor >= 0; }
+    int get() const { return descriptor; }
+
+    bool lock (int operation) const
+    {
+        int result;
+        while ((result = ::flock (descriptor, operation)) != 0 && errno == EINTR) {}
+        return result == 0;
+    }
+
+    // A file system that cannot sync a folder has nothing more to write for it.
+    bool sync() const { return ::fsync (descriptor) == 0 || errno == EINVAL; }
+
+private:
+    const int descriptor;
+
+    JUCE_DECLARE_NON_COPYABLE (OpenFolder)
+};
+
 bool writeAll (int descriptor, const char* data, size_t size)
 {
     while (size > 0)
@@ -27,14 +97,9 @@ bool writeAll (int descriptor, const char* data, size_t size)
     return true;
 }
 
-bool writeNewFile (const juce::File& file, const juce::MemoryOutputStream& bytes)
+// A full disk may only show when the data is flushed or the file closed.
+bool writeAndClose (int descriptor, const juce::MemoryOutputStream& bytes)
 {
-    const auto descriptor = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-
-    if (descriptor < 0)
-        return false;
-
-    // A full disk may only show when the data is flushed or the file closed.
     const auto written = writeAll (descriptor, static_cast<const char*> (bytes.getData()), bytes.getDataSize())
                          && ::fsync (descriptor) == 0;
     return ::close (descriptor) == 0 && written;
@@ -46,14 +111,66 @@ bool replaceFileWithText (const juce::File& target, const juce::String& text)
     juce::MemoryOutputStream bytes;
     bytes.writeText (text, false, false, "\r\n");
 
-    // Removes the temporary file on every path that leaves it behind.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    const OpenFolder folder (target.getParentDirectory());
 
-    if (! writeNewFile (temporary.getFile(), bytes))
+    if (! folder.isOpen())
+        return false;
+
+    // Where the file system has no such locks, the cleaner removes nothing.
+    folder.lock (LOCK_SH);
+
+    juce::Random random;
+    std::string temporaryName;
+    auto descriptor = -1;
+
+    for (int attempt = 0; attempt < 16 && descriptor < 0; ++attempt)
+    {
+        temporaryName = newTemporaryName (random);
+        descriptor = ::openat (folder.get(), temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+        if (descriptor < 0 && errno != EEXIST)
+            return false;
+    }
+
+    if (descriptor < 0)
         return false;
 
     // rename never removes a folder in the target's place (the framework's
     // fallback copy would remove an empty one) and never leaves a half file.
-    return std::rename (temporary.getFile().getFullPathName().toRawUTF8(),
-                        target.getFullPathName().toRawUTF8()) == 0;
+    if (! writeAndClose (descriptor, bytes)
+        || ::renameat (folder.get(), temporaryName.c_str(), folder.get(), target.getFileName().toRawUTF8()) != 0)
+    {
+        ::unlinkat (folder.get(), temporaryName.c_str(), 0);
+        return false;
+    }
+
+    return folder.sync();
+}
+
+void removeAbandonedTemporaryFiles (const juce::File& folder)
+{
+    const OpenFolder open (folder);
+
+    if (! open.isOpen() || ! open.lock (LOCK_EX | LOCK_NB))
+        return;
+
+    // The listing gets a descriptor of its own; the lock stays with the first.
+    const auto listed = ::dup (open.get());
+
+    if (listed < 0)
+        return;
+
+    auto* entries = ::fdopendir (listed);
+
+    if (entries == nullptr)
+    {
+        ::close (listed);
+        return;
+    }
+
+    while (const auto* entry = ::readdir (entries))
+        if (isTemporaryFileName (entry->d_name))
+            ::unlinkat (open.get(), entry->d_name, 0);
+
+    ::closedir (entries);
 }

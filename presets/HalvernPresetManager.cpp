@@ -1,4 +1,5 @@
 #include "HalvernPresetManager.h"
+#include "CheckedFileReplace.h"
 
 #include "../plugin/UserFolders.h"
 
@@ -6,8 +7,11 @@ HalvernPresetManager::HalvernPresetManager (juce::AudioProcessorValueTreeState& 
     : apvts (tree), pluginName (name)
 {
     // Failures are left to the operations, which then fail by their own rules.
-    getFactoryPresetsDirectory().createDirectory();
-    getUserPresetsDirectory().createDirectory();
+    for (const auto& folder : { getFactoryPresetsDirectory(), getUserPresetsDirectory() })
+    {
+        folder.createDirectory();
+        removeAbandonedTemporaryFiles (folder);
+    }
 }
 
 HalvernPresetManager::~HalvernPresetManager() = default;

@@ -28,7 +28,8 @@ struct FactoryPreset
 class HalvernPresetManager
 {
 public:
-    // Creates the Factory and User folders; never fails.
+    // Creates the Factory and User folders and removes from them the temporary
+    // files of writers that died mid-write; never fails.
     HalvernPresetManager (juce::AudioProcessorValueTreeState& tree, const juce::String& pluginName);
     ~HalvernPresetManager();
 

@@ -1,13 +1,10 @@
 #include "PresetJson.h"
 #include "DecimalNumberText.h"
+#include "NestingDepth.h"
 
 namespace
 {
 constexpr int maximumDecimalPlaces = 15;
-
-// The framework's reader descends one stack frame per level of nesting; far
-// deeper than any preset needs, but shallow enough for any thread's stack.
-constexpr int maximumNestingDepth = 256;
 
 bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 
@@ -19,7 +16,7 @@ bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 bool makeSafeToParse (const juce::String& text, juce::String& safeText)
 {
     juce::MemoryOutputStream out;
-    int depth = 0;
+    NestingDepth depth (deepestPresetNesting);
     juce::juce_wchar openQuote = 0;
     bool escaped = false;
     bool inNumber = false;
@@ -45,11 +42,11 @@ bool makeSafeToParse (const juce::String& text, juce::String& safeText)
             openQuote = c;
         else if (c == '{' || c == '[')
         {
-            if (++depth > maximumNestingDepth)
+            if (! depth.enter())
                 return false;
         }
         else if (c == '}' || c == ']')
-            --depth;
+            depth.leave();
 
         if (isDigit (c) && ! inNumber)
         {

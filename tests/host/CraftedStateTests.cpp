@@ -1,9 +1,11 @@
 // Saved states from a project file are outside input: the framework's VST3
 // client reads a private-data trailer at their end, whose size field a crafted
-// project can set to anything. The states go to the bundle's component as a
-// host restores a project, through the framework's hosting.
+// project can set to anything, and its XML reader follows every level of
+// nesting with stack frames of its own. The states go to the bundle's
+// component as a host restores a project, through the framework's hosting.
 
 #include "HostedBundle.h"
+#include "support/HostThread.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 namespace
 {
@@ -124,7 +128,110 @@ std::vector<CraftedState> craftedStates()
         { "size field and magic with nothing before them", loneTrailer, false },
     };
 }
+
+std::string repeated (const std::string& text, int times)
+{
+    std::string result;
+    result.reserve (text.size() * (size_t) times);
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+// The binary XML form around a text written by hand: building such a tree
+// through the framework would overflow this program's own stack.
+juce::MemoryBlock binaryStateOf (const std::string& text)
+{
+    juce::MemoryBlock block ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+    block.append (&length, sizeof (length));
+    block.append (text.data(), text.size());
+    block.append ("", 1);
+    return block;
+}
+
+// A state that would set the delay time and a preset name, around the given
+// children of its root.
+std::string stateTextAround (const std::string& children)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters uiLanguage="fr" currentPreset="Nested">)"
+           R"(<PARAM id="time" value="1234.0"/>)" + children + "</Parameters>";
+}
+
+std::string componentState (Steinberg::Vst::IComponent& component)
+{
+    Steinberg::MemoryStream stream;
+    if (component.getState (&stream) != Steinberg::kResultOk)
+        return {};
+
+    return { stream.getData(), (size_t) stream.getSize() };
+}
+
+void setComponentState (Steinberg::Vst::IComponent& component, const juce::MemoryBlock& state)
+{
+    Steinberg::MemoryStream stream (const_cast<void*> (state.getData()), (Steinberg::TSize) state.getSize());
+    component.setState (&stream);
+}
+
+struct NestedState
+{
+    const char* what;
+    juce::MemoryBlock bytes;
+};
+
+std::vector<NestedState> nestedStates()
+{
+    const auto elements = [] (int levels) { return repeated ("<a>", levels) + repeated ("</a>", levels); };
+
+    return {
+        { "5 000 levels of elements", binaryStateOf (stateTextAround (elements (5000))) },
+        { "30 000 levels of elements", binaryStateOf (stateTextAround (elements (30000))) },
+        { "30 000 levels in the name of an entity, which the reader reads as elements",
+          binaryStateOf (stateTextAround ("&" + repeated ("<a>", 30000) + ";")) },
+        { "30 000 levels in an entity of the document type",
+          binaryStateOf (R"(<?xml version="1.0"?><!DOCTYPE Parameters [<!ENTITY e ")" + repeated ("<a>", 30000) + R"(">]>)"
+                         R"(<Parameters currentPreset="Nested"><PARAM id="time" value="1234.0"/>&e;</Parameters>)") },
+    };
+}
 } // namespace
+
+TEST (CraftedState, DeepNestingOnASmallHostStackIsUnusableAndANormalStateStillRestores)
+{
+    auto plugin = hostedBundle (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+
+    ComponentOf visitor;
+    plugin->getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+    auto& component = *visitor.component;
+
+    for (const auto& row : nestedStates())
+    {
+        SCOPED_TRACE (row.what);
+        std::string before, after;
+
+        onThreadWithStack (smallestHostStack, [&]
+        {
+            before = componentState (component);
+            setComponentState (component, row.bytes);
+            after = componentState (component);
+        });
+
+        ASSERT_FALSE (before.empty());
+        EXPECT_EQ (after, before) << "the parameters and the preset name stay as they were";
+    }
+
+    std::optional<double> time;
+    onThreadWithStack (smallestHostStack, [&]
+    {
+        setComponentState (component, binaryStateOf (stateTextAround ("<Note><a><b/></a></Note>")));
+        time = savedTime (component);
+    });
+
+    ASSERT_TRUE (time.has_value());
+    EXPECT_DOUBLE_EQ (*time, 1234.0);
+    EXPECT_NE (componentState (component).find ("<Note><a><b/></a></Note>"), std::string::npos);
+}
 
 TEST (CraftedState, TrailerSizesThatDoNotFitLeaveTheStateWholeAndReadNothingOutside)
 {

@@ -1,7 +1,11 @@
+#include "support/HostThread.h"
 #include "support/ProcessorInTempHome.h"
+
+#include "presets/NestingDepth.h"
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -336,5 +340,109 @@ TEST_F (SavedState, ANaNFromTheHostIsSavedAsTheDefault)
         restored.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (restored.getParameters()[p->getParameterIndex()]->getValue(),
                    std::isfinite (live) ? parameter.convertTo0to1 (live) : parameter.getDefaultValue());
+    }
+}
+
+namespace
+{
+std::string repeated (const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+} // namespace
+
+TEST_F (SavedState, NestingUpToTheLimitIsKeptAndDeeperIsUnusable)
+{
+    // The root element is the first level.
+    const auto nestedState = [] (int levels)
+    {
+        return blockOf (stateText (R"( currentPreset="Nested")",
+                                   R"(<PARAM id="wet" value="12.5"/>)" + repeated ("<a>", levels - 1) + repeated ("</a>", levels - 1)));
+    };
+
+    setAwayFromDefaults();
+    presets.setCurrentPresetName ("Kept");
+    const auto values = allNormalised();
+    const auto counter = processor.stateRestoreCounter.load();
+    std::string savedAfterTooDeep, savedAtTheLimit;
+
+    onThreadWithStack (smallestHostStack, [&]
+    {
+        restore (nestedState (deepestSavedStateNesting + 1));
+        savedAfterTooDeep = textOf (save());
+    });
+
+    EXPECT_EQ (processor.stateRestoreCounter.load(), counter + 1);
+    EXPECT_EQ (allNormalised(), values);
+    EXPECT_EQ (presets.getCurrentPresetName(), "Kept");
+    EXPECT_EQ (savedAfterTooDeep.find ("<a>"), std::string::npos);
+
+    onThreadWithStack (smallestHostStack, [&]
+    {
+        restore (nestedState (deepestSavedStateNesting));
+        savedAtTheLimit = textOf (save());
+    });
+
+    EXPECT_EQ (processor.stateRestoreCounter.load(), counter + 2);
+    EXPECT_FLOAT_EQ (plain ("wet"), 12.5f);
+    EXPECT_EQ (presets.getCurrentPresetName(), "Nested");
+    EXPECT_NE (savedAtTheLimit.find (repeated ("<a>", deepestSavedStateNesting - 2) + "<a/>"), std::string::npos) << savedAtTheLimit;
+}
+
+TEST_F (SavedState, OnlyWhatTheReaderNestsCountsAndEntitiesItWouldReadAsElementsAreRefused)
+{
+    const auto manyOpenings = repeated ("<a>", 1000);
+    struct Case { const char* what; std::string beforeTheRoot, children; bool usable; };
+    const Case cases[] = {
+        { "openings in a comment", "", "<!--" + manyOpenings + "-->", true },
+        { "openings in character data", "", "<Note><![CDATA[" + manyOpenings + "]]></Note>", true },
+        { "openings in a processing instruction", "<?note " + manyOpenings + "?>", "<?note " + manyOpenings + "?>", true },
+        { "openings in quoted values", "", "<Note text=\"" + manyOpenings + "\" other='" + manyOpenings + "'/>", true },
+        { "escaped openings", "", repeated ("&lt;a&gt; &#60;a&#62; &#x3C;a&#x3e; &LT;", 1000), true },
+        { "a thousand elements side by side", "", repeated ("<a/><a x=\"1\"></a>", 1000), true },
+        { "closing tags whose names do not match", "", repeated ("<a><b></c></d>", 1000), true },
+        { "a document type", "<!DOCTYPE Parameters>", "", false },
+        { "an entity the framework never writes", "", "<Note text=\"&nbsp;\"/>", false },
+        { "an entity whose name holds elements", "", "&<a><a></a></a>;", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presets.setCurrentPresetName ("Kept");
+        const auto counter = processor.stateRestoreCounter.load();
+        const auto text = "<?xml version=\"1.0\"?>" + c.beforeTheRoot + R"(<Parameters currentPreset="Read">)" + c.children + "</Parameters>";
+
+        onThreadWithStack (smallestHostStack, [&] { restore (blockOf (text)); });
+
+        EXPECT_EQ (processor.stateRestoreCounter.load(), counter + 1);
+        EXPECT_EQ (presets.getCurrentPresetName(), juce::String (c.usable ? "Read" : "Kept"));
+    }
+}
+
+// The framework moves a value into the tree only when the parameter changes:
+// the second restore of a value the parameter limits finds it already there.
+TEST_F (SavedState, ValuesOutOfRangeAreSavedAsTheParametersHaveThem)
+{
+    const auto state = blockOf (stateText ("", R"(<PARAM id="feedback" value="1562.0"/><PARAM id="sync" value="  12"/>)"
+                                               R"(<PARAM id="spread" value="-40"/><PARAM id="time" value="99999"/>)"
+                                               R"(<PARAM id="division" value="-3.5"/><PARAM id="wet" value=" 250 "/>)"));
+    restore (state);
+    restore (state);
+
+    const auto saved = juce::parseXML (juce::String (textOf (save())));
+    ASSERT_NE (saved, nullptr);
+
+    struct Case { const char* id; double value; };
+    for (const auto& c : { Case { "feedback", 100.0 }, { "sync", 1.0 }, { "spread", 0.0 }, { "time", 2000.0 }, { "division", 0.0 }, { "wet", 100.0 } })
+    {
+        SCOPED_TRACE (c.id);
+        auto* child = saved->getChildByAttribute ("id", c.id);
+        ASSERT_NE (child, nullptr);
+        EXPECT_EQ (child->getStringAttribute ("value"), juce::String (c.value, 1)) << "live value " << plain (c.id);
+        EXPECT_EQ (plain (c.id), (float) c.value);
     }
 }

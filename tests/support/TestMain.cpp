@@ -1,3 +1,4 @@
+#include "ChildJob.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,13 @@
 
 int main (int argc, char** argv)
 {
+    // A test's child process does its one job, in the home the test gave it.
+    if (const auto job = ChildJob::named (argc, argv))
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        return job();
+    }
+
     testing::InitGoogleTest (&argc, argv);
 
     // No test may touch the real home folder: every processor writes its
