@@ -14,7 +14,7 @@
 
 #include "BareHost.h"
 #include "HostDisplay.h"
-#include "ProcessTree.h"
+#include "support/ProcessTree.h"
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
