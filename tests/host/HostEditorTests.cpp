@@ -3,8 +3,8 @@
 // screenshot of the display must show the rendered page. Needs a display:
 // CTest runs these under Xvfb as "host_editor".
 
-#include "BundleLibrary.h"
 #include "HostDisplay.h"
+#include "HostedBundle.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -99,13 +99,8 @@ TEST (HostEditor, OpensTheRenderedPageWhileAudioRunsFiveTimesInARow)
 
     installHostXErrorHandler();
 
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, juce::File (SKARVEL_VST3_BUNDLE).getFullPathName());
-    ASSERT_EQ (found.size(), 1);
-
     juce::String error;
-    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    auto plugin = hostedBundle (48000.0, 512, &error);
     ASSERT_NE (plugin, nullptr) << error;
     plugin->prepareToPlay (48000.0, 512);
 
@@ -160,13 +155,8 @@ TEST (HostEditor, ShowsNoLightViewBeforeThePagePaints)
 
     installHostXErrorHandler();
 
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, juce::File (SKARVEL_VST3_BUNDLE).getFullPathName());
-    ASSERT_EQ (found.size(), 1);
-
     juce::String error;
-    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    auto plugin = hostedBundle (48000.0, 512, &error);
     ASSERT_NE (plugin, nullptr) << error;
 
     HostWindow window;
