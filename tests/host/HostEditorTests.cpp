@@ -90,18 +90,44 @@ float lightGreyShare (const juce::Image& image)
 
     return total > 0 ? (float) light / (float) total : 0.0f;
 }
+
+// The bundle loaded through the framework's hosting, on an X display.
+class HostEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
+
+        installHostXErrorHandler();
+
+        juce::String error;
+        plugin = hostedBundle (48000.0, 512, &error);
+        ASSERT_NE (plugin, nullptr) << error;
+    }
+
+    // The plug-in's editor shown in the window as a host opens it; null if there is none.
+    std::unique_ptr<juce::AudioProcessorEditor> openEditorIn (HostWindow& window)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+
+        if (editor != nullptr)
+        {
+            window.setContentNonOwned (editor.get(), true);
+            window.setTopLeftPosition (40, 40);
+            window.setVisible (true);
+        }
+
+        return editor;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
 } // namespace
 
-TEST (HostEditor, OpensTheRenderedPageWhileAudioRunsFiveTimesInARow)
+TEST_F (HostEditor, OpensTheRenderedPageWhileAudioRunsFiveTimesInARow)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
-
-    installHostXErrorHandler();
-
-    juce::String error;
-    auto plugin = hostedBundle (48000.0, 512, &error);
-    ASSERT_NE (plugin, nullptr) << error;
     plugin->prepareToPlay (48000.0, 512);
 
     {
@@ -111,11 +137,8 @@ TEST (HostEditor, OpensTheRenderedPageWhileAudioRunsFiveTimesInARow)
         {
             SCOPED_TRACE (opening);
             HostWindow window;
-            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+            auto editor = openEditorIn (window);
             ASSERT_NE (editor, nullptr);
-            window.setContentNonOwned (editor.get(), true);
-            window.setTopLeftPosition (40, 40);
-            window.setVisible (true);
 
             EXPECT_EQ (editor->getWidth(), 700);
             EXPECT_EQ (editor->getHeight(), 196);
@@ -148,23 +171,11 @@ TEST (HostEditor, OpensTheRenderedPageWhileAudioRunsFiveTimesInARow)
     plugin->releaseResources();
 }
 
-TEST (HostEditor, ShowsNoLightViewBeforeThePagePaints)
+TEST_F (HostEditor, ShowsNoLightViewBeforeThePagePaints)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
-
-    installHostXErrorHandler();
-
-    juce::String error;
-    auto plugin = hostedBundle (48000.0, 512, &error);
-    ASSERT_NE (plugin, nullptr) << error;
-
     HostWindow window;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    auto editor = openEditorIn (window);
     ASSERT_NE (editor, nullptr);
-    window.setContentNonOwned (editor.get(), true);
-    window.setTopLeftPosition (40, 40);
-    window.setVisible (true);
 
     // Screenshots from the moment the window appears until the page has painted.
     const auto started = juce::Time::getMillisecondCounterHiRes();
