@@ -8,13 +8,12 @@
 
 #include "Clock.h"
 #include "HelperProcessWatch.h"
-#include "ProcessUsage.h"
 #include "ScreenWatch.h"
 
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ProcessTree.h"
 #include "support/TempHome.h"
-#include "host/ProcessTree.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -281,7 +280,7 @@ void printFootprints (const Footprint& first, const Footprint& last, int later)
 void printHiddenEditorUsage (HalvernSkarvelAudioProcessor& processor)
 {
     constexpr int measuredMs = 3000;
-    const auto before = processesUnderThisProgram();
+    const auto before = process_tree::descendantsOf (getpid());
 
     HostWindow window;
     window.setBounds (20, 20, 700, 196);
@@ -311,10 +310,10 @@ void printHiddenEditorUsage (HalvernSkarvelAudioProcessor& processor)
     pumpUntil ([] { return false; }, 1000);
 
     const auto runLoop = [] (int ms) { pumpUntil ([] { return false; }, ms); };
-    const auto shown = measureProcessesStartedSince (before, measuredMs, runLoop);
+    const auto shown = process_tree::usageOfProcessesStartedSince (before, measuredMs, runLoop);
     window.setVisible (false);
     runLoop (1000);
-    const auto hidden = measureProcessesStartedSince (before, measuredMs, runLoop);
+    const auto hidden = process_tree::usageOfProcessesStartedSince (before, measuredMs, runLoop);
 
     for (const auto& [label, usage] : { std::pair { "shown", shown }, std::pair { "host window hidden", hidden } })
         std::printf ("editor %-20s helper and engine: %5.2f %% of a core, %6.1f MB resident in %d processes\n",
@@ -324,7 +323,7 @@ void printHiddenEditorUsage (HalvernSkarvelAudioProcessor& processor)
     window.setVisible (true);
     pumpUntil ([&]
     {
-        for (auto pid : processesUnderThisProgram())
+        for (auto pid : process_tree::descendantsOf (getpid()))
             if (before.count (pid) == 0)
                 return false;
 

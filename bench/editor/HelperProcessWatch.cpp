@@ -1,7 +1,8 @@
 #include "HelperProcessWatch.h"
 #include "Clock.h"
 
-#include <dirent.h>
+#include "support/ProcessTree.h"
+
 #include <unistd.h>
 
 #include <fstream>
@@ -26,29 +27,6 @@ std::set<int> childrenOfMainThread()
     return children;
 }
 
-std::set<int> childrenOf (int pid)
-{
-    std::set<int> children;
-    const auto taskFolder = "/proc/" + std::to_string (pid) + "/task";
-
-    if (auto* dir = opendir (taskFolder.c_str()))
-    {
-        while (auto* entry = readdir (dir))
-        {
-            if (entry->d_name[0] == '.')
-                continue;
-
-            std::ifstream list (taskFolder + "/" + entry->d_name + "/children");
-            for (int child; list >> child;)
-                children.insert (child);
-        }
-
-        closedir (dir);
-    }
-
-    return children;
-}
-
 // The framework writes its helper program to the temporary folder under this name.
 bool isBrowserViewHelper (int pid)
 {
@@ -56,19 +34,6 @@ bool isBrowserViewHelper (int pid)
     std::string program;
     std::getline (cmdline, program, '\0');
     return program.find ("_juce_linux_subprocess") != std::string::npos;
-}
-
-// Present and not a zombie waiting to be reaped.
-bool isRunning (int pid)
-{
-    std::ifstream stat ("/proc/" + std::to_string (pid) + "/stat");
-    std::string line;
-
-    if (! std::getline (stat, line))
-        return false;
-
-    const auto close = line.rfind (')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 } // namespace
 
@@ -113,7 +78,7 @@ int HelperProcessWatch::liveProcesses() const
     int live = 0;
 
     for (auto pid : family)
-        live += isRunning (pid) ? 1 : 0;
+        live += process_tree::runningNotZombie (pid) ? 1 : 0;
 
     return live;
 }
@@ -153,13 +118,13 @@ void HelperProcessWatch::poll()
 
     for (auto pid : std::set<int> (family))
     {
-        if (! isRunning (pid))
+        if (! process_tree::runningNotZombie (pid))
             continue;
 
         anyRunning = true;
 
         if (lookForEngines)
-            for (auto child : childrenOf (pid))
+            for (auto child : process_tree::childrenOf (pid))
                 family.insert (child);
     }
 

@@ -2,24 +2,16 @@
 -- preset loaded again: the load returns and the preset's values are back.
 --   ardour7-lua host-preset.lua <session folder>
 local folder = arg[1]
+local shared = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "track.lua")
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
+shared.dummy_backend ()
 local session = assert (create_session (folder, "preset", 48000))
-local track = Session:new_audio_track (1, 2, nil, 1, "Mono", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+local track = shared.new_mono ()
 
-local skarvel = ARDOUR.LuaAPI.new_plugin (Session, "Skarvel", ARDOUR.PluginType.VST3, "")
-assert (not skarvel:isnil (), "Skarvel was not found")
-assert (track:add_processor_by_index (skarvel, 0, nil, true) == 0)
+local skarvel = shared.add_skarvel (track, 0)
 local plugin = skarvel:to_insert ():plugin (0)
 
--- The DAW's index of a parameter by its name.
-local function index (name)
-	for i = 0, plugin:parameter_count () - 1 do
-		local _, d = plugin:get_parameter_descriptor (i, ARDOUR.ParameterDescriptor ())
-		if d[2].label == name then return i end
-	end
-	error ("no parameter " .. name)
-end
+local function index (name) return shared.parameter_index (plugin, name) end
 
 -- The host's values are normalised: time runs from 1 to 2000 ms, feedback from 0 to 100 %.
 local preset = { Time = (250 - 1) / 1999, Feedback = 0.5, Wet = 0.8 }

@@ -2,30 +2,22 @@
 -- Skarvel at 250 ms and feedback 50 %, exported as 32-bit float.
 --   ardour7-lua mono-track-echoes.lua <session folder> <export folder>
 local folder, exports = arg[1], arg[2]
+local shared = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "track.lua")
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
+shared.dummy_backend ()
 local session = assert (create_session (folder, "echoes", 48000))
 
-local track = Session:new_audio_track (1, 2, nil, 1, "Mono", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+local track = shared.new_mono ()
 track:set_strict_io (true)
 
 local impulse = ARDOUR.LuaAPI.new_luaproc (Session, "Skarvel Test Impulse")
 assert (not impulse:isnil (), "the impulse script is not installed")
 assert (track:add_processor_by_index (impulse, 0, nil, true) == 0)
 
-local skarvel = ARDOUR.LuaAPI.new_plugin (Session, "Skarvel", ARDOUR.PluginType.VST3, "")
-assert (not skarvel:isnil (), "Skarvel was not found")
-assert (track:add_processor_by_index (skarvel, 1, nil, true) == 0)
+local skarvel = shared.add_skarvel (track, 1)
 
 local plugin = skarvel:to_insert ():plugin (0)
--- The DAW's index of a parameter by its name.
-local function index (name)
-	for i = 0, plugin:parameter_count () - 1 do
-		local _, d = plugin:get_parameter_descriptor (i, ARDOUR.ParameterDescriptor ())
-		if d[2].label == name then return i end
-	end
-	error ("no parameter " .. name)
-end
+local function index (name) return shared.parameter_index (plugin, name) end
 -- The host's values are normalised: time runs from 1 to 2000 ms, feedback from 0 to 100 %.
 assert (ARDOUR.LuaAPI.set_processor_param (skarvel, index ("Time"), (250 - 1) / 1999))
 assert (ARDOUR.LuaAPI.set_processor_param (skarvel, index ("Feedback"), 0.5))

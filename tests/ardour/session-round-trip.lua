@@ -5,8 +5,9 @@
 -- reopens it, checks the values the DAW sees and saves it again.
 --   ardour7-lua session-round-trip.lua <session folder> make|reopen
 local folder, phase = arg[1], arg[2]
+local shared = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "track.lua")
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
+shared.dummy_backend ()
 
 -- The nine values as the DAW holds them (normalised): time 750 ms, sync on,
 -- division "1/8D" (the fifth of twelve), feedback 62 %, spread 40 %, mod 25 %,
@@ -19,10 +20,7 @@ local values = {
 local skarvel
 if phase == "make" then
 	assert (create_session (folder, "roundtrip", 48000))
-	local track = Session:new_audio_track (1, 2, nil, 1, "Mono", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
-	skarvel = ARDOUR.LuaAPI.new_plugin (Session, "Skarvel", ARDOUR.PluginType.VST3, "")
-	assert (not skarvel:isnil (), "Skarvel was not found")
-	assert (track:add_processor_by_index (skarvel, 0, nil, true) == 0)
+	skarvel = shared.add_skarvel (shared.new_mono (), 0)
 else
 	assert (load_session (folder, "roundtrip"))
 	skarvel = Session:route_by_name ("Mono"):nth_plugin (0)
@@ -30,13 +28,7 @@ else
 end
 
 local plugin = skarvel:to_insert ():plugin (0)
-local function index (name)
-	for i = 0, plugin:parameter_count () - 1 do
-		local _, d = plugin:get_parameter_descriptor (i, ARDOUR.ParameterDescriptor ())
-		if d[2].label == name then return i end
-	end
-	error ("no parameter " .. name)
-end
+local function index (name) return shared.parameter_index (plugin, name) end
 
 local wrong = 0
 for name, value in pairs (values) do

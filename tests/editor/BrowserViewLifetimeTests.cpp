@@ -3,38 +3,14 @@
 // whenever the editor is closed.
 
 #include "EditorHarness.h"
+#include "support/ProcessTree.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <set>
-#include <string>
 
 namespace
 {
-std::set<int> childrenOf (int pid)
-{
-    std::set<int> children;
-    const auto tasks = "/proc/" + std::to_string (pid) + "/task";
-
-    if (auto* dir = opendir (tasks.c_str()))
-    {
-        while (auto* entry = readdir (dir))
-        {
-            std::ifstream list (tasks + "/" + entry->d_name + "/children");
-            for (int child; list >> child;)
-                children.insert (child);
-        }
-
-        closedir (dir);
-    }
-
-    return children;
-}
-
 struct Started
 {
     std::set<int> helpers, engines;
@@ -45,31 +21,15 @@ Started startedSince (const std::set<int>& before)
 {
     Started started;
 
-    for (auto child : childrenOf (getpid()))
+    for (auto child : process_tree::childrenOf (getpid()))
         if (before.count (child) == 0)
             started.helpers.insert (child);
 
     for (auto helper : started.helpers)
-        for (auto engine : childrenOf (helper))
+        for (auto engine : process_tree::childrenOf (helper))
             started.engines.insert (engine);
 
     return started;
-}
-
-// A helper is ours to reap: as long as it is listed, even as a zombie, it is left behind.
-bool listed (int pid)
-{
-    return juce::File ("/proc/" + juce::String (pid)).isDirectory();
-}
-
-// The engine's processes are the helper's children; once they have ended, reaping them is not ours.
-bool running (int pid)
-{
-    std::ifstream file ("/proc/" + std::to_string (pid) + "/stat");
-    std::string stat;
-    std::getline (file, stat);
-    const auto state = stat.rfind (") ");
-    return state != std::string::npos && stat.compare (state + 2, 1, "Z") != 0;
 }
 
 int helperFiles()
@@ -118,7 +78,7 @@ TEST (BrowserViewLifetime, ClosingLeavesNoProcessOrHelperFileBehind)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.when);
-        const auto before = childrenOf (getpid());
+        const auto before = process_tree::childrenOf (getpid());
         Started started;
 
         {
@@ -135,12 +95,14 @@ TEST (BrowserViewLifetime, ClosingLeavesNoProcessOrHelperFileBehind)
 
         EXPECT_TRUE (pumpUntil ([&]
         {
+            // A helper is ours to reap: as long as it is listed, even as a zombie, it is left behind.
             for (auto pid : started.helpers)
-                if (listed (pid))
+                if (process_tree::runningOrZombie (pid))
                     return false;
 
+            // The engine's processes are the helper's children; once they have ended, reaping them is not ours.
             for (auto pid : started.engines)
-                if (running (pid))
+                if (process_tree::runningNotZombie (pid))
                     return false;
 
             return true;

@@ -4,101 +4,18 @@
 // unloaded, its processes asleep) and report a restore once it shows again.
 
 #include "EditorHarness.h"
+#include "support/ProcessTree.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <iostream>
-#include <set>
-#include <sstream>
-#include <string>
 
 namespace
 {
-std::set<int> childrenOf (int pid)
-{
-    std::set<int> children;
-    const auto tasks = "/proc/" + std::to_string (pid) + "/task";
-
-    if (auto* dir = opendir (tasks.c_str()))
-    {
-        while (auto* entry = readdir (dir))
-        {
-            std::ifstream list (tasks + "/" + entry->d_name + "/children");
-            for (int child; list >> child;)
-                children.insert (child);
-        }
-
-        closedir (dir);
-    }
-
-    return children;
-}
-
-// Every process under pid (the helper and the browser engine's processes under it).
-std::set<int> descendantsOf (int pid)
-{
-    std::set<int> all;
-
-    for (auto child : childrenOf (pid))
-    {
-        all.insert (child);
-        for (auto grandChild : descendantsOf (child))
-            all.insert (grandChild);
-    }
-
-    return all;
-}
-
-// User and system time the process has used, in clock ticks.
-long cpuTicks (int pid)
-{
-    std::ifstream statFile ("/proc/" + std::to_string (pid) + "/stat");
-    std::string text ((std::istreambuf_iterator<char> (statFile)), std::istreambuf_iterator<char>());
-    const auto afterName = text.rfind (')');
-
-    if (afterName == std::string::npos)
-        return 0;
-
-    // Fields after the name: state is the 3rd field of the line, utime the 14th and stime the 15th.
-    std::istringstream fields (text.substr (afterName + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-
-    for (int index = 3; fields >> field; ++index)
-    {
-        if (index == 14) utime = std::stol (field);
-        if (index == 15) { stime = std::stol (field); break; }
-    }
-
-    return utime + stime;
-}
-
 // The share of one core that the processes started by this editor use while the host runs its loop.
 double cpuShareOfStartedProcesses (const std::set<int>& before, int milliseconds)
 {
-    std::set<int> started;
-    for (auto pid : descendantsOf (getpid()))
-        if (before.count (pid) == 0)
-            started.insert (pid);
-
-    const auto total = [&]
-    {
-        long sum = 0;
-        for (auto pid : started)
-            sum += cpuTicks (pid);
-        return sum;
-    };
-
-    const auto ticksBefore = total();
-    const auto startedAt = juce::Time::getMillisecondCounterHiRes();
-    pumpFor (milliseconds);
-    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - startedAt) / 1000.0;
-
-    return (double) (total() - ticksBefore) / (double) sysconf (_SC_CLK_TCK) / seconds;
+    return process_tree::usageOfProcessesStartedSince (before, milliseconds, [] (int ms) { pumpFor (ms); }).cpuShare;
 }
 
 void restoreSavedState (HalvernSkarvelAudioProcessor& processor)
@@ -113,7 +30,7 @@ void restoreSavedState (HalvernSkarvelAudioProcessor& processor)
 TEST (HiddenHostWindow, UnloadsThePageSleepsAndReportsARestoreOnceShownAgain)
 {
     HalvernSkarvelAudioProcessor processor;
-    const auto before = descendantsOf (getpid());
+    const auto before = process_tree::descendantsOf (getpid());
     OpenEditor view (processor, OpenEditor::InsideHostWindow{});
     ASSERT_TRUE (view.waitForPage());
 

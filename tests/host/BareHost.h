@@ -13,6 +13,7 @@
 #include <juce_events/juce_events.h>
 
 #include <dlfcn.h>
+#include <string>
 #include <vector>
 
 namespace bare_host
@@ -35,36 +36,17 @@ Interface* queried (FUnknown& object)
     return static_cast<Interface*> (result);
 }
 
-// The host's side of the view: it takes resize requests and lends the plug-in
-// its message loop while the view is attached, so the plug-in's messages run
-// on the host's thread, and only while the host dispatches its own.
-class HostFrame final : public IPlugFrame,
-                        public Linux::IRunLoop
+// The host's run loop as it lends it to the plug-in: the plug-in's descriptors
+// are watched by this thread's message loop, so its messages run here, and
+// only while the test dispatches its own.
+class RunLoop : public Linux::IRunLoop
 {
 public:
-    ~HostFrame()
+    ~RunLoop()
     {
         for (const auto& entry : handlers)
             juce::LinuxEventLoop::unregisterFdCallback (entry.fd);
     }
-
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-            *object = static_cast<IPlugFrame*> (this);
-        else if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
-            *object = static_cast<Linux::IRunLoop*> (this);
-        else
-            *object = nullptr;
-
-        return *object != nullptr ? kResultOk : kNoInterface;
-    }
-
-    // Owned by the test, which outlives every use.
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* size) override { return view->onSize (size); }
 
     tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
     {
@@ -103,7 +85,33 @@ private:
     std::vector<Entry> handlers;
 };
 
-// The module, loaded and entered as a host does; `ok` says whether all of it worked.
+// The host's side of the view: it takes resize requests and lends the plug-in
+// its run loop while the view is attached.
+class HostFrame final : public IPlugFrame,
+                        public RunLoop
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+            *object = static_cast<IPlugFrame*> (this);
+        else if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+            *object = static_cast<Linux::IRunLoop*> (this);
+        else
+            *object = nullptr;
+
+        return *object != nullptr ? kResultOk : kNoInterface;
+    }
+
+    // Owned by the test, which outlives every use.
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* size) override { return view->onSize (size); }
+};
+
+// The module, loaded and entered as a host does; `ok` says whether all of it
+// worked, and `failure` which step did not.
 struct Module
 {
     Module()
@@ -111,18 +119,33 @@ struct Module
         handle = dlopen (bundleBinary().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
 
         if (handle == nullptr)
+        {
+            failure = dlerror();
             return;
+        }
 
         entry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
         exit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit"));
-        auto getFactory = reinterpret_cast<GetFactoryProc> (dlsym (handle, "GetPluginFactory"));
+        getFactory = reinterpret_cast<GetFactoryProc> (dlsym (handle, "GetPluginFactory"));
 
-        if (entry == nullptr || exit == nullptr || getFactory == nullptr || ! entry (handle))
+        if (entry == nullptr || exit == nullptr || getFactory == nullptr)
+        {
+            failure = "an entry point is not exported";
             return;
+        }
+
+        if (! entry (handle))
+        {
+            failure = "ModuleEntry failed";
+            return;
+        }
 
         entered = true;
         factory = getFactory();
         ok = factory != nullptr;
+
+        if (! ok)
+            failure = "GetPluginFactory returned no factory";
     }
 
     // Exit and unload: what a host does when it closes its last project or quits.
@@ -141,14 +164,17 @@ struct Module
     void* handle = nullptr;
     bool (*entry) (void*) = nullptr;
     bool (*exit)() = nullptr;
+    GetFactoryProc getFactory = nullptr;
     IPluginFactory* factory = nullptr;
     bool entered = false, ok = false;
+    std::string failure;
 };
 
-// A component and its controller, initialised and connected.
+// A component and its controller, initialised (with the host's context, if
+// one is given) and connected.
 struct Instance
 {
-    explicit Instance (IPluginFactory& factory)
+    explicit Instance (IPluginFactory& factory, FUnknown* hostContext = nullptr)
     {
         const auto componentClass = classId ("ABCDEF019182FAEB486C766E536B766C");
         const auto controllerClass = classId ("ABCDEF011234ABCD486C766E536B766C");
@@ -164,7 +190,7 @@ struct Instance
 
         controller = static_cast<Vst::IEditController*> (object);
 
-        if (component->initialize (nullptr) != kResultOk || controller->initialize (nullptr) != kResultOk)
+        if (component->initialize (hostContext) != kResultOk || controller->initialize (hostContext) != kResultOk)
             return;
 
         componentPoint = queried<Vst::IConnectionPoint> (*component);

@@ -14,7 +14,7 @@
 
 #include "BareHost.h"
 #include "HostDisplay.h"
-#include "ProcessTree.h"
+#include "support/ProcessTree.h"
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,27 +31,46 @@ bool helperRunning()
     return ! process_tree::childrenOf (getpid()).empty();
 }
 
+// An instance and its editor's view, as a host has them before it shows the editor.
+struct EditorView
+{
+    explicit EditorView (IPluginFactory& factory)
+        : instance (factory),
+          view (instance.ok ? instance.controller->createView (Vst::ViewType::kEditor) : nullptr) {}
+
+    ~EditorView()
+    {
+        if (view != nullptr)
+            view->release();
+    }
+
+    // Lends the view the host's frame and run loop, then embeds it in the window.
+    bool attach (bare_host::HostFrame& frame, HostWindow& window)
+    {
+        view->setFrame (&frame);
+        return view->attached (window.getWindowHandle(), kPlatformTypeX11EmbedWindowID) == kResultOk;
+    }
+
+    bare_host::Instance instance;
+    IPlugView* view;
+};
+
 int keepOpen (const juce::String& stage)
 {
     bare_host::Module module;
     if (! module.ok)
         return 2;
 
-    bare_host::Instance instance (*module.factory);
-    if (! instance.ok)
-        return 2;
-
-    auto* view = instance.controller->createView (Vst::ViewType::kEditor);
-    if (view == nullptr)
-        return 2;
-
     bare_host::HostFrame frame;
+    EditorView editor (*module.factory);
+    if (editor.view == nullptr)
+        return 2;
+
     HostWindow window;
     window.setBounds (40, 40, 700, 196);
     window.setVisible (true);
-    view->setFrame (&frame);
 
-    if (view->attached (window.getWindowHandle(), kPlatformTypeX11EmbedWindowID) != kResultOk)
+    if (! editor.attach (frame, window))
         return 2;
 
     if (stage == "page")
@@ -84,34 +103,24 @@ int unloadRounds (int rounds, bool openEditor)
         if (! module.ok)
             return 2;
 
+        EditorView editor (*module.factory);
+        if (editor.view == nullptr)
+            return 2;
+
+        if (openEditor)
         {
-            bare_host::Instance instance (*module.factory);
-            if (! instance.ok)
+            bare_host::HostFrame frame;
+            if (! editor.attach (frame, window))
                 return 2;
 
-            auto* view = instance.controller->createView (Vst::ViewType::kEditor);
-            if (view == nullptr)
-                return 2;
+            // Closed as soon as its helper is up, while the host lends its run loop.
+            const auto end = juce::Time::getMillisecondCounter() + 10000;
+            while (! helperRunning() && juce::Time::getMillisecondCounter() < end)
+                pumpFor (10);
 
-            if (openEditor)
-            {
-                bare_host::HostFrame frame;
-                view->setFrame (&frame);
-
-                if (view->attached (window.getWindowHandle(), kPlatformTypeX11EmbedWindowID) != kResultOk)
-                    return 2;
-
-                // Closed as soon as its helper is up, while the host lends its run loop.
-                const auto end = juce::Time::getMillisecondCounter() + 10000;
-                while (! helperRunning() && juce::Time::getMillisecondCounter() < end)
-                    pumpFor (10);
-
-                pumpFor (50);
-                view->removed();
-                view->setFrame (nullptr);
-            }
-
-            view->release();
+            pumpFor (50);
+            editor.view->removed();
+            editor.view->setFrame (nullptr);
         }
     }
 

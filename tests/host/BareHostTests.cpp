@@ -1,16 +1,9 @@
 // A host at the lowest level: open the module, call its exported factory and
 // read every record byte for byte.
 
-#include "BundleLibrary.h"
+#include "BareHost.h"
 
 #include <gtest/gtest.h>
-
-#include <juce_core/system/juce_TargetPlatform.h>
-#include <juce_core/system/juce_CompilerWarnings.h>
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
-
-#include <dlfcn.h>
 
 #include <array>
 #include <cstring>
@@ -88,18 +81,9 @@ class BareHost : public ::testing::Test
 protected:
     void SetUp() override
     {
-        module = dlopen (bundleBinary().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE (module, nullptr) << dlerror();
-
-        using ModuleEntry = bool (*) (void*);
-        auto entry = reinterpret_cast<ModuleEntry> (dlsym (module, "ModuleEntry"));
-        ASSERT_NE (entry, nullptr);
-        ASSERT_TRUE (entry (module));
-
-        getFactory = reinterpret_cast<GetFactoryProc> (dlsym (module, "GetPluginFactory"));
-        ASSERT_NE (getFactory, nullptr);
-        factory = getFactory();
-        ASSERT_NE (factory, nullptr);
+        ASSERT_TRUE (module.ok) << module.failure;
+        getFactory = module.getFactory;
+        factory = module.factory;
         ASSERT_EQ (factory->queryInterface (IPluginFactory3::iid, reinterpret_cast<void**> (&factory3)), kResultOk);
     }
 
@@ -107,17 +91,9 @@ protected:
     {
         if (factory3 != nullptr)
             factory3->release();
-        if (factory != nullptr)
-            factory->release();
-        if (module != nullptr)
-        {
-            if (auto exit = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
-                exit();
-            dlclose (module);
-        }
     }
 
-    void* module = nullptr;
+    bare_host::Module module;
     GetFactoryProc getFactory = nullptr;
     IPluginFactory* factory = nullptr;
     IPluginFactory3* factory3 = nullptr;

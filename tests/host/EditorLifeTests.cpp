@@ -6,7 +6,7 @@
 
 #include "BareHost.h"
 #include "HostDisplay.h"
-#include "ProcessTree.h"
+#include "support/ProcessTree.h"
 
 #include <gtest/gtest.h>
 
@@ -281,8 +281,7 @@ TEST (EditorLife, HelperGoesWithAHostKilledWhileTheEditorIsOpen)
         else
             ASSERT_TRUE (waitFor ([&] { return host.printed ("bare host: page on screen"); }, 60000)) << host.text;
 
-        auto left = treeOf (host.pid);
-        left.erase (host.pid);
+        auto left = descendantsOf (host.pid);
         ASSERT_FALSE (left.empty());
 
         host.killHard();

@@ -3,8 +3,8 @@
 // screenshot of the display must show the rendered page. Needs a display:
 // CTest runs these under Xvfb as "host_editor".
 
-#include "BundleLibrary.h"
 #include "HostDisplay.h"
+#include "HostedBundle.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -90,23 +90,44 @@ float lightGreyShare (const juce::Image& image)
 
     return total > 0 ? (float) light / (float) total : 0.0f;
 }
+
+// The bundle loaded through the framework's hosting, on an X display.
+class HostEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
+
+        installHostXErrorHandler();
+
+        juce::String error;
+        plugin = hostedBundle (48000.0, 512, &error);
+        ASSERT_NE (plugin, nullptr) << error;
+    }
+
+    // The plug-in's editor shown in the window as a host opens it; null if there is none.
+    std::unique_ptr<juce::AudioProcessorEditor> openEditorIn (HostWindow& window)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+
+        if (editor != nullptr)
+        {
+            window.setContentNonOwned (editor.get(), true);
+            window.setTopLeftPosition (40, 40);
+            window.setVisible (true);
+        }
+
+        return editor;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
 } // namespace
 
-TEST (HostEditor, OpensTheRenderedPageWhileAudioRunsFiveTimesInARow)
+TEST_F (HostEditor, OpensTheRenderedPageWhileAudioRunsFiveTimesInARow)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
-
-    installHostXErrorHandler();
-
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, juce::File (SKARVEL_VST3_BUNDLE).getFullPathName());
-    ASSERT_EQ (found.size(), 1);
-
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
-    ASSERT_NE (plugin, nullptr) << error;
     plugin->prepareToPlay (48000.0, 512);
 
     {
@@ -116,11 +137,8 @@ TEST (HostEditor, OpensTheRenderedPageWhileAudioRunsFiveTimesInARow)
         {
             SCOPED_TRACE (opening);
             HostWindow window;
-            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+            auto editor = openEditorIn (window);
             ASSERT_NE (editor, nullptr);
-            window.setContentNonOwned (editor.get(), true);
-            window.setTopLeftPosition (40, 40);
-            window.setVisible (true);
 
             EXPECT_EQ (editor->getWidth(), 700);
             EXPECT_EQ (editor->getHeight(), 196);
@@ -153,28 +171,11 @@ TEST (HostEditor, OpensTheRenderedPageWhileAudioRunsFiveTimesInARow)
     plugin->releaseResources();
 }
 
-TEST (HostEditor, ShowsNoLightViewBeforeThePagePaints)
+TEST_F (HostEditor, ShowsNoLightViewBeforeThePagePaints)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
-
-    installHostXErrorHandler();
-
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, juce::File (SKARVEL_VST3_BUNDLE).getFullPathName());
-    ASSERT_EQ (found.size(), 1);
-
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
-    ASSERT_NE (plugin, nullptr) << error;
-
     HostWindow window;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    auto editor = openEditorIn (window);
     ASSERT_NE (editor, nullptr);
-    window.setContentNonOwned (editor.get(), true);
-    window.setTopLeftPosition (40, 40);
-    window.setVisible (true);
 
     // Screenshots from the moment the window appears until the page has painted.
     const auto started = juce::Time::getMillisecondCounterHiRes();

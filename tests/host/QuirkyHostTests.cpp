@@ -4,61 +4,36 @@
 // drives the bundle here, with a host context that lends the plug-in its run
 // loop, as hosts on Linux do, so the plug-in's messages run on this thread.
 
-#include "BundleLibrary.h"
+#include "BareHost.h"
 #include "HostDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <juce_core/system/juce_TargetPlatform.h>
-#include <juce_core/system/juce_CompilerWarnings.h>
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
-
 #include <chrono>
 #include <condition_variable>
-#include <dlfcn.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 using namespace Steinberg;
+using bare_host::queried;
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-FUID classId (const char* text)
-{
-    FUID id;
-    id.fromString (text);
-    return id;
-}
-
-template <typename Interface>
-Interface* queried (FUnknown& object)
-{
-    void* result = nullptr;
-    object.queryInterface (Interface::iid, &result);
-    return static_cast<Interface*> (result);
-}
-
 bool sameIid (const TUID a, const TUID b) { return FUnknownPrivate::iidEqual (a, b); }
 
 // The host application as the plug-in sees it, with the host's run loop.
 class HostContext final : public Vst::IHostApplication,
-                          public Linux::IRunLoop
+                          public bare_host::RunLoop
 {
 public:
-    ~HostContext()
-    {
-        for (const auto& entry : handlers)
-            juce::LinuxEventLoop::unregisterFdCallback (entry.fd);
-    }
-
     tresult PLUGIN_API queryInterface (const TUID requested, void** object) override
     {
         if (sameIid (requested, Vst::IHostApplication::iid) || sameIid (requested, FUnknown::iid))
@@ -87,42 +62,6 @@ public:
         *object = nullptr;
         return kNoInterface;
     }
-
-    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
-    {
-        handlers.push_back ({ handler, fd });
-        juce::LinuxEventLoop::registerFdCallback (fd, [handler] (int descriptor) { handler->onFDIsSet (descriptor); });
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
-    {
-        for (auto it = handlers.begin(); it != handlers.end();)
-        {
-            if (it->handler != handler)
-            {
-                ++it;
-                continue;
-            }
-
-            juce::LinuxEventLoop::unregisterFdCallback (it->fd);
-            it = handlers.erase (it);
-        }
-
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API registerTimer (Linux::ITimerHandler*, Linux::TimerInterval) override { return kNotImplemented; }
-    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler*) override { return kNotImplemented; }
-
-private:
-    struct Entry
-    {
-        Linux::IEventHandler* handler;
-        Linux::FileDescriptor fd;
-    };
-
-    std::vector<Entry> handlers;
 };
 
 // A plain, non-recursive lock like a DAW's process lock: taking it again on
@@ -249,33 +188,17 @@ class QuirkyHost : public ::testing::Test
 protected:
     void SetUp() override
     {
-        module = dlopen (bundleBinary().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE (module, nullptr) << dlerror();
-        auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<GetFactoryProc> (dlsym (module, "GetPluginFactory"));
-        ASSERT_TRUE (entry != nullptr && getFactory != nullptr);
-        ASSERT_TRUE (entry (module));
-
-        factory = getFactory();
-        ASSERT_NE (factory, nullptr);
-        auto* factory3 = queried<IPluginFactory3> (*factory);
+        module = std::make_unique<bare_host::Module>();
+        ASSERT_TRUE (module->ok) << module->failure;
+        auto* factory3 = queried<IPluginFactory3> (*module->factory);
         ASSERT_NE (factory3, nullptr);
         factory3->setHostContext (static_cast<Vst::IHostApplication*> (&context));
         factory3->release();
 
-        void* object = nullptr;
-        ASSERT_EQ (factory->createInstance (classId ("ABCDEF019182FAEB486C766E536B766C").toTUID(), Vst::IComponent::iid, &object), kResultOk);
-        component = static_cast<Vst::IComponent*> (object);
-        ASSERT_EQ (factory->createInstance (classId ("ABCDEF011234ABCD486C766E536B766C").toTUID(), Vst::IEditController::iid, &object), kResultOk);
-        controller = static_cast<Vst::IEditController*> (object);
-
-        ASSERT_EQ (component->initialize (static_cast<Vst::IHostApplication*> (&context)), kResultOk);
-        ASSERT_EQ (controller->initialize (static_cast<Vst::IHostApplication*> (&context)), kResultOk);
-        componentPoint = queried<Vst::IConnectionPoint> (*component);
-        controllerPoint = queried<Vst::IConnectionPoint> (*controller);
-        ASSERT_TRUE (componentPoint != nullptr && controllerPoint != nullptr);
-        componentPoint->connect (controllerPoint);
-        controllerPoint->connect (componentPoint);
+        instance = std::make_unique<bare_host::Instance> (*module->factory, static_cast<Vst::IHostApplication*> (&context));
+        ASSERT_TRUE (instance->ok);
+        component = instance->component;
+        controller = instance->controller;
 
         processor = queried<Vst::IAudioProcessor> (*component);
         ASSERT_NE (processor, nullptr);
@@ -287,33 +210,9 @@ protected:
             processor->release();
         if (controller != nullptr)
             controller->setComponentHandler (nullptr);
-        if (componentPoint != nullptr && controllerPoint != nullptr)
-        {
-            componentPoint->disconnect (controllerPoint);
-            controllerPoint->disconnect (componentPoint);
-        }
-        for (auto* point : { componentPoint, controllerPoint })
-            if (point != nullptr)
-                point->release();
-        if (controller != nullptr)
-        {
-            controller->terminate();
-            controller->release();
-        }
-        if (component != nullptr)
-        {
-            component->terminate();
-            component->release();
-        }
+        instance.reset();
         pumpFor (50);
-        if (factory != nullptr)
-            factory->release();
-        if (module != nullptr)
-        {
-            if (auto exit = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
-                exit();
-            dlclose (module);
-        }
+        module.reset();
     }
 
     Vst::ParamID parameterTitled (const juce::String& title) const
@@ -331,12 +230,10 @@ protected:
     }
 
     HostContext context;
-    void* module = nullptr;
-    IPluginFactory* factory = nullptr;
+    std::unique_ptr<bare_host::Module> module;
+    std::unique_ptr<bare_host::Instance> instance;
     Vst::IComponent* component = nullptr;
     Vst::IEditController* controller = nullptr;
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
     Vst::IAudioProcessor* processor = nullptr;
 };
 
