@@ -1,26 +1,24 @@
 // The editor over a host's whole life, through the built bundle in bare hosts
 // under Xvfb: many openings in one process leave nothing behind, a host killed
 // with the editor open takes the browser view's helper with it, and a host
-// that unloads the module lives on. Needs a display: CTest runs these as
-// "host_editor_life".
+// that unloads the module lives on. The killed and unloading hosts are this
+// program again, running the jobs of BareHostJobs.cpp with a temporary folder
+// of their own. Needs a display: CTest runs these as "host_editor_life".
 
 #include "BareHost.h"
 #include "HostDisplay.h"
+#include "support/ChildJob.h"
 #include "support/ProcessTree.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <thread>
-
-extern char** environ;
 
 using namespace Steinberg;
 using namespace process_tree;
@@ -46,101 +44,6 @@ int helperFilesIn (const juce::File& folder)
 {
     return folder.getNumberOfChildFiles (juce::File::findFiles, "*_juce_linux_subprocess*");
 }
-
-// This program again, in a process of its own as the bare host (BareHostRole.cpp),
-// with its own temporary folder and its output read as it comes.
-class BareHostProcess
-{
-public:
-    BareHostProcess (const juce::StringArray& role, const juce::File& tempFolder)
-    {
-        int out[2];
-        if (pipe2 (out, O_CLOEXEC) != 0)
-            return;
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_adddup2 (&actions, out[1], STDOUT_FILENO);
-
-        const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
-        std::vector<std::string> strings { program, "--gtest_filter=SpawnedHost.*" };
-
-        std::vector<std::string> environment { "TMPDIR=" + tempFolder.getFullPathName().toStdString(),
-                                               "SKARVEL_BARE_HOST=" + role.joinIntoString (" ").toStdString() };
-        for (auto** e = environ; *e != nullptr; ++e)
-            if (std::string (*e).rfind ("TMPDIR=", 0) != 0)
-                environment.emplace_back (*e);
-
-        auto pointers = [] (std::vector<std::string>& list)
-        {
-            std::vector<char*> result;
-            for (auto& s : list)
-                result.push_back (s.data());
-            result.push_back (nullptr);
-            return result;
-        };
-
-        auto argv = pointers (strings);
-        auto envp = pointers (environment);
-
-        if (posix_spawn (&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid = -1;
-
-        posix_spawn_file_actions_destroy (&actions);
-        close (out[1]);
-        output = out[0];
-        fcntl (output, F_SETFL, O_NONBLOCK);
-    }
-
-    ~BareHostProcess()
-    {
-        if (pid > 0 && ! exited)
-        {
-            kill (pid, SIGKILL);
-            waitpid (pid, nullptr, 0);
-        }
-
-        if (output >= 0)
-            close (output);
-    }
-
-    // Reads what the host has printed so far.
-    bool printed (const std::string& line)
-    {
-        char buffer[256];
-
-        for (ssize_t n; (n = read (output, buffer, sizeof (buffer))) > 0;)
-            text.append (buffer, (size_t) n);
-
-        return text.find (line + "\n") != std::string::npos;
-    }
-
-    // Its exit status once it has ended within the time given.
-    std::optional<int> waitForExit (int withinMs)
-    {
-        int status = 0;
-
-        if (! waitFor ([&] { return waitpid (pid, &status, WNOHANG) == pid; }, withinMs))
-            return std::nullopt;
-
-        exited = true;
-        return status;
-    }
-
-    void killHard()
-    {
-        kill (pid, SIGKILL);
-        waitpid (pid, nullptr, 0);
-        exited = true;
-    }
-
-    pid_t pid = -1;
-    std::string text;
-
-private:
-    int output = -1;
-    bool exited = false;
-};
 
 // Orphans come to this process while it is a subreaper, so whatever the host
 // leaves running can be seen, and reaped once it ends.
@@ -248,11 +151,11 @@ TEST (EditorLife, HelperGoesWithAHostKilledWhileTheEditorIsOpen)
     if (needsDisplay())
         GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
 
-    struct Moment { const char* when; const char* stage; };
+    struct Moment { const char* when; const char* stage; const char* job; };
     const Moment moments[] {
-        { "as the helper starts",                         "helper" },
-        { "while the browser engine starts and the page loads", "engine" },
-        { "with the page on screen",                      "page" },
+        { "as the helper starts",                               "helper", "bare-host-opens-the-editor" },
+        { "while the browser engine starts and the page loads", "engine", "bare-host-opens-the-editor" },
+        { "with the page on screen",                            "page",   "bare-host-shows-the-page" },
     };
 
     for (const auto& moment : moments)
@@ -263,9 +166,9 @@ TEST (EditorLife, HelperGoesWithAHostKilledWhileTheEditorIsOpen)
         ASSERT_TRUE (tempFolder.getFile().createDirectory());
 
         const auto stage = juce::String (moment.stage);
-        BareHostProcess host (juce::StringArray { "open", stage == "page" ? "page" : "helper" }, tempFolder.getFile());
-        ASSERT_GT (host.pid, 0);
-        auto helpers = [&] { return childrenOf (host.pid); };
+        ChildJobProcess host (moment.job, { { "TMPDIR", tempFolder.getFile().getFullPathName().toStdString() } });
+        ASSERT_GT (host.processId(), 0);
+        auto helpers = [&] { return childrenOf (host.processId()); };
         auto enginesStarted = [&]
         {
             for (auto helper : helpers())
@@ -274,17 +177,26 @@ TEST (EditorLife, HelperGoesWithAHostKilledWhileTheEditorIsOpen)
             return false;
         };
 
-        if (stage == "helper")
-            ASSERT_TRUE (waitFor ([&] { return ! helpers().empty(); }, 30000)) << host.text;
-        else if (stage == "engine")
-            ASSERT_TRUE (waitFor (enginesStarted, 30000)) << host.text;
-        else
-            ASSERT_TRUE (waitFor ([&] { return host.printed ("bare host: page on screen"); }, 60000)) << host.text;
+        auto hostState = [&] { return host.hasEnded() ? "the host ended, exit status " + std::to_string (host.waitForExit()) : "the host runs"; };
 
-        auto left = descendantsOf (host.pid);
+        if (stage == "helper")
+            ASSERT_TRUE (waitFor ([&] { return ! helpers().empty(); }, 30000)) << "no helper; " << hostState();
+        else if (stage == "engine")
+            ASSERT_TRUE (waitFor (enginesStarted, 30000)) << "no engine; " << hostState();
+        else
+        {
+            // Whatever else the libraries print on the host's output comes first.
+            std::optional<std::string> line;
+            while ((line = host.readLine()).has_value() && *line != "page on screen")
+            {}
+
+            ASSERT_TRUE (line.has_value()) << "the page did not show; " << hostState();
+        }
+
+        auto left = descendantsOf (host.processId());
         ASSERT_FALSE (left.empty());
 
-        host.killHard();
+        host.kill();
 
         const auto gone = waitFor ([&]
         {
@@ -318,10 +230,10 @@ TEST (EditorLife, HostLivesOnAfterUnloadingTheModule)
     if (needsDisplay())
         GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
 
-    struct Case { const char* what; const char* mode; };
+    struct Case { const char* what; const char* job; };
     const Case cases[] {
-        { "editor opened and closed as soon as its helper runs", "editor" },
-        { "view created and released at once, as a scanner probes", "probe" },
+        { "editor opened and closed as soon as its helper runs", "bare-host-unloads-after-editors" },
+        { "view created and released at once, as a scanner probes", "bare-host-unloads-after-probes" },
     };
 
     for (const auto& c : cases)
@@ -331,17 +243,14 @@ TEST (EditorLife, HostLivesOnAfterUnloadingTheModule)
         const juce::TemporaryFile tempFolder;
         ASSERT_TRUE (tempFolder.getFile().createDirectory());
 
-        BareHostProcess host (juce::StringArray { "unload", "100", c.mode }, tempFolder.getFile());
-        ASSERT_GT (host.pid, 0);
+        ChildJobProcess host (c.job, { { "TMPDIR", tempFolder.getFile().getFullPathName().toStdString() } });
+        ASSERT_GT (host.processId(), 0);
 
-        const auto status = host.waitForExit (600000);
+        const auto status = host.waitForExit (std::chrono::minutes (10));
         ASSERT_TRUE (status.has_value()) << "still running after 10 minutes";
-        host.printed ("");
 
-        EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0)
-            << (WIFSIGNALED (*status) ? "killed by signal " + std::to_string (WTERMSIG (*status))
-                                      : "exit status " + std::to_string (WEXITSTATUS (*status)))
-            << "; printed: " << host.text;
+        EXPECT_EQ (*status, 0) << (host.endingSignal() != 0 ? "killed by signal " + std::to_string (host.endingSignal())
+                                                            : "exit status " + std::to_string (*status));
 
         tempFolder.getFile().deleteRecursively();
     }

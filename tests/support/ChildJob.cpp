@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -74,7 +76,7 @@ void tellTheTest (const std::string& line)
     }
 }
 
-ChildJobProcess::ChildJobProcess (const std::string& job)
+ChildJobProcess::ChildJobProcess (const std::string& job, const std::map<std::string, std::string>& environment)
 {
     int pipeEnds[2];
     if (::pipe2 (pipeEnds, O_CLOEXEC) != 0)
@@ -88,7 +90,23 @@ ChildJobProcess::ChildJobProcess (const std::string& job)
     std::string argument (jobArgument), name (job), test = std::to_string (::getpid());
     char* arguments[] = { program.data(), argument.data(), name.data(), test.data(), nullptr };
 
-    if (::posix_spawn (&pid, program.c_str(), &actions, nullptr, arguments, environ) != 0)
+    std::vector<std::string> variables;
+    for (const auto& [variable, value] : environment)
+        variables.push_back (variable + "=" + value);
+
+    for (auto** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string inherited (*entry);
+        if (environment.count (inherited.substr (0, inherited.find ('='))) == 0)
+            variables.push_back (inherited);
+    }
+
+    std::vector<char*> childEnvironment;
+    for (auto& variable : variables)
+        childEnvironment.push_back (variable.data());
+    childEnvironment.push_back (nullptr);
+
+    if (::posix_spawn (&pid, program.c_str(), &actions, nullptr, arguments, childEnvironment.data()) != 0)
         pid = -1;
 
     posix_spawn_file_actions_destroy (&actions);
@@ -149,7 +167,10 @@ void ChildJobProcess::reap (int options)
     while ((result = ::waitpid (pid, &waitStatus, options)) < 0 && errno == EINTR) {}
 
     if (result == pid)
+    {
         status = WIFEXITED (waitStatus) ? WEXITSTATUS (waitStatus) : -1;
+        killedBy = WIFSIGNALED (waitStatus) ? WTERMSIG (waitStatus) : 0;
+    }
     else if (result < 0)
         status = -1;
 }
@@ -175,6 +196,21 @@ int ChildJobProcess::waitForExit()
 {
     if (isRunning())
         reap (0);
+
+    return status.value_or (-1);
+}
+
+std::optional<int> ChildJobProcess::waitForExit (std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+
+    while (! hasEnded())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return std::nullopt;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
 
     return status.value_or (-1);
 }

@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -11,8 +13,9 @@
 // second process at work beside the test's own. Jobs register by name when
 // the program starts,
 //     static const ChildJob saving ("saves", [] { ...; return 0; });
-// and run in the environment the test gives them (its HOME among it), with
-// the framework's message services; what the job answers is its exit code.
+// and run in the test's environment (its HOME among it) with any variables
+// the test sets for the child alone, and with the framework's message
+// services; what the job answers is its exit code.
 class ChildJob
 {
 public:
@@ -31,13 +34,19 @@ void tellTheTest (const std::string& line);
 class ChildJobProcess
 {
 public:
-    explicit ChildJobProcess (const std::string& job);
+    // `environment` sets or replaces variables for the child alone, such as a
+    // TMPDIR of its own.
+    explicit ChildJobProcess (const std::string& job, const std::map<std::string, std::string>& environment = {});
     ~ChildJobProcess();
 
     bool isRunning() const { return pid > 0 && ! status.has_value(); }
 
-    // The job's next line; nothing when it ends first, or says nothing for a
-    // minute (a loaded machine is slow, a hung job is not waited for forever).
+    // For looking at what runs under the child; -1 when it could not start.
+    pid_t processId() const { return pid; }
+
+    // The job's next line; nothing when it ends first (with whatever it
+    // started, which shares its output), or says nothing for a minute (a
+    // loaded machine is slow, a hung job is not waited for forever).
     std::optional<std::string> readLine();
 
     // Whether the job has ended, without waiting.
@@ -49,6 +58,12 @@ public:
     // Waits for the end: the job's exit code, or -1 when a signal ended it.
     int waitForExit();
 
+    // The same, waiting no longer than the limit: nothing while it still runs.
+    std::optional<int> waitForExit (std::chrono::milliseconds limit);
+
+    // The signal that ended it, or 0.
+    int endingSignal() const { return killedBy; }
+
 private:
     void reap (int options);
 
@@ -56,6 +71,7 @@ private:
     int output = -1;
     std::string unread;
     std::optional<int> status;
+    int killedBy = 0;
 
     ChildJobProcess (const ChildJobProcess&) = delete;
     ChildJobProcess& operator= (const ChildJobProcess&) = delete;

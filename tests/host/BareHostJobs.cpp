@@ -1,25 +1,23 @@
 // A bare host in a process of its own, for what a test cannot do to itself:
-// be killed with the editor open, or unload the module and live on. The host
-// tests' program runs this role when started again by a test with
-// SKARVEL_BARE_HOST set to one of:
+// be killed with the editor open, or unload the module and live on. These are
+// the host tests' child jobs:
 //
-//   open <helper|page>
-//       Opens the editor and keeps dispatching until killed. Prints
-//       "bare host: page on screen" once the page shows, when asked for it.
-//   unload <rounds> <editor|probe>
-//       Each round loads the module, creates an instance and its view, and
-//       either opens the editor until its helper runs or releases the view at
-//       once, as a scanner's probe; then releases everything and unloads the
-//       module. Lives on a moment after the last round.
+//   bare-host-opens-the-editor, bare-host-shows-the-page
+//       Open the editor and keep dispatching until killed. The second tells
+//       the test "page on screen" once the page shows.
+//   bare-host-unloads-after-editors, bare-host-unloads-after-probes
+//       A hundred rounds, each of which loads the module, creates an instance
+//       and its view, and either opens the editor until its helper runs or
+//       releases the view at once, as a scanner's probe; then releases
+//       everything and unloads the module. Live on a moment after the last
+//       round.
 
 #include "BareHost.h"
 #include "HostDisplay.h"
+#include "support/ChildJob.h"
 #include "support/ProcessTree.h"
-#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
-#include <iostream>
 #include <thread>
 
 using namespace Steinberg;
@@ -55,8 +53,10 @@ struct EditorView
     IPlugView* view;
 };
 
-int keepOpen (const juce::String& stage)
+int keepOpen (bool untilThePageShows)
 {
+    installHostXErrorHandler();
+
     bare_host::Module module;
     if (! module.ok)
         return 2;
@@ -73,7 +73,7 @@ int keepOpen (const juce::String& stage)
     if (! editor.attach (frame, window))
         return 2;
 
-    if (stage == "page")
+    if (untilThePageShows)
     {
         for (;;)
         {
@@ -83,7 +83,7 @@ int keepOpen (const juce::String& stage)
                     break;
         }
 
-        std::cout << "bare host: page on screen" << std::endl;
+        tellTheTest ("page on screen");
     }
 
     for (;;)
@@ -92,6 +92,8 @@ int keepOpen (const juce::String& stage)
 
 int unloadRounds (int rounds, bool openEditor)
 {
+    installHostXErrorHandler();
+
     HostWindow window;
     window.setBounds (40, 40, 700, 196);
     window.setVisible (true);
@@ -129,21 +131,9 @@ int unloadRounds (int rounds, bool openEditor)
     pumpFor (200);
     return 0;
 }
+
+const ChildJob opensTheEditor ("bare-host-opens-the-editor", [] { return keepOpen (false); });
+const ChildJob showsThePage ("bare-host-shows-the-page", [] { return keepOpen (true); });
+const ChildJob unloadsAfterEditors ("bare-host-unloads-after-editors", [] { return unloadRounds (100, true); });
+const ChildJob unloadsAfterProbes ("bare-host-unloads-after-probes", [] { return unloadRounds (100, false); });
 } // namespace
-
-TEST (SpawnedHost, RunsTheRoleItWasGiven)
-{
-    const auto* role = std::getenv ("SKARVEL_BARE_HOST");
-    if (role == nullptr)
-        GTEST_SKIP() << "a role for a process started by the editor-life tests";
-
-    const auto args = juce::StringArray::fromTokens (role, false);
-    installHostXErrorHandler();
-
-    if (args.size() == 2 && args[0] == "open")
-        EXPECT_EQ (keepOpen (args[1]), 0);
-    else if (args.size() == 3 && args[0] == "unload")
-        EXPECT_EQ (unloadRounds (args[1].getIntValue(), args[2] == "editor"), 0);
-    else
-        FAIL() << "unknown role " << role;
-}
