@@ -4,6 +4,9 @@
   check.py echoes <exported.wav>   the dry impulse, then echoes at +12000 samples
                                    and every 12001 after, at the wet level and
                                    halving (time 250 ms, feedback 50 %, 48 kHz)
+  check.py echo-state <session.ardour>
+                                   Skarvel's state in the saved session holds the
+                                   echo case's time of 250 ms and feedback of 50 %
   check.py plant <session.ardour> <preset name> <language>
                                    Skarvel's state in the saved session holds the
                                    round-trip case's nine values; give it the
@@ -73,6 +76,8 @@ def check_echoes(path):
 # The nine plain values the round-trip case sets through the DAW.
 NINE = {"time": 750.0, "sync": 1.0, "division": 4.0, "feedback": 62.0, "spread": 40.0,
         "mod": 25.0, "wet": 55.0, "dry": 80.0, "bypass": 1.0}
+# The two the echo case types into the DAW's controls.
+ECHO = {"time": 250.0, "feedback": 50.0}
 XML_MAGIC = 0x21324356
 
 
@@ -111,9 +116,9 @@ def component_xml(image):
     return entries, at, size, data[8:8 + length].decode("utf-8"), data[8 + length:]
 
 
-def check_values(root, where):
+def check_values(root, where, expected=NINE):
     values = {p.get("id"): float(p.get("value")) for p in root.iter("PARAM")}
-    wrong = [f"{k} {values.get(k)} (expected {v})" for k, v in NINE.items()
+    wrong = [f"{k} {values.get(k)} (expected {v})" for k, v in expected.items()
              if k not in values or abs(values[k] - v) > 1e-3]
     if wrong:
         sys.exit(f"{where}: " + ", ".join(wrong))
@@ -146,6 +151,13 @@ def plant(session, name, language):
     print(f"planted preset name {name!r} and language {language!r}")
 
 
+def check_echo_state(session):
+    _, chunk = skarvel_chunk(session)
+    _, _, _, text, _ = component_xml(base64.b64decode(chunk.text))
+    check_values(ET.fromstring(text), "the echo case's saved session", ECHO)
+    print("the saved state holds time 250 ms and feedback 50 %")
+
+
 def check_state(session, name, language):
     _, chunk = skarvel_chunk(session)
     _, _, _, text, _ = component_xml(base64.b64decode(chunk.text))
@@ -160,6 +172,8 @@ def check_state(session, name, language):
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "echoes":
         check_echoes(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "echo-state":
+        check_echo_state(sys.argv[2])
     elif len(sys.argv) == 5 and sys.argv[1] in ("plant", "state"):
         (plant if sys.argv[1] == "plant" else check_state)(*sys.argv[2:])
     else:

@@ -13,9 +13,9 @@ local plugin = skarvel:to_insert ():plugin (0)
 
 local function index (name) return shared.parameter_index (plugin, name) end
 
--- The host's values are normalised: time runs from 1 to 2000 ms, feedback from 0 to 100 %.
-local preset = { Time = (250 - 1) / 1999, Feedback = 0.5, Wet = 0.8 }
-local other = { Time = (1000 - 1) / 1999, Feedback = 0.1, Wet = 0.2 }
+-- In the parameters' own units: milliseconds and per cent.
+local preset = { Time = 250, Feedback = 50, Wet = 80 }
+local other = { Time = 1000, Feedback = 10, Wet = 20 }
 
 -- The DAW hands parameter changes to the plug-in with the next blocks it
 -- processes; a preset saved before then would hold the old values.
@@ -36,7 +36,7 @@ local wrong = 0
 for name, value in pairs (preset) do
 	local got = ARDOUR.LuaAPI.get_processor_param (skarvel, index (name))
 	print (name, got, "expected", value)
-	if math.abs (got - value) > 1e-4 then wrong = wrong + 1 end
+	if math.abs (got - value) > 1e-3 then wrong = wrong + 1 end
 end
 assert (wrong == 0, "the preset's values did not come back")
 

@@ -1,5 +1,5 @@
 -- A new track as a user makes one (mono, strict I/O) with an impulse and
--- Skarvel at 250 ms and feedback 50 %, exported as 32-bit float.
+-- Skarvel at 250 ms and feedback 50 %, saved, then exported as 32-bit float.
 --   ardour7-lua mono-track-echoes.lua <session folder> <export folder>
 local folder, exports = arg[1], arg[2]
 local shared = dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "track.lua")
@@ -16,13 +16,19 @@ assert (track:add_processor_by_index (impulse, 0, nil, true) == 0)
 
 local skarvel = shared.add_skarvel (track, 1)
 
-local plugin = skarvel:to_insert ():plugin (0)
-local function index (name) return shared.parameter_index (plugin, name) end
--- The host's values are normalised: time runs from 1 to 2000 ms, feedback from 0 to 100 %.
-assert (ARDOUR.LuaAPI.set_processor_param (skarvel, index ("Time"), (250 - 1) / 1999))
-assert (ARDOUR.LuaAPI.set_processor_param (skarvel, index ("Feedback"), 0.5))
+-- Set through the DAW's own controls, as a user types them: 250 ms and 50 %.
+for name, value in pairs ({ Time = 250, Feedback = 50 }) do
+	local control = shared.control (skarvel, name)
+	control:set_value (value, PBD.GroupControlDisposition.NoGroup)
+	print (name, "set to", value, "reads", control:get_value (), "on", control:lower (), "to", control:upper ())
+end
 
 print ("track", track:n_inputs ():n_audio (), "in", track:n_outputs ():n_audio (), "out, strict I/O", track:strict_io ())
+
+-- The changes reach the plug-in with the next blocks it processes; the saved
+-- session then holds the plug-in's own state with them.
+os.execute ("sleep 0.5")
+Session:save_state ("", false, false, false, false, false)
 
 local export = Session:simple_export ()
 export:set_name ("echoes")

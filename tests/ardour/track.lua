@@ -28,4 +28,12 @@ function track.parameter_index (plugin, name)
 	error ("no parameter " .. name)
 end
 
+-- The DAW's control of a parameter, which its generic editor, typed entry and
+-- automation lane set in the parameter's own units.
+function track.control (skarvel, name)
+	local plugin = skarvel:to_insert ():plugin (0)
+	local parameter = Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, track.parameter_index (plugin, name))
+	return skarvel:to_automatable ():automation_control (parameter, false)
+end
+
 return track
