@@ -1,7 +1,8 @@
 // The editor over a host's whole life, through the built bundle in bare hosts
 // under Xvfb: many openings in one process leave nothing behind, a host killed
-// with the editor open takes the browser view's helper with it, and a host
-// that unloads the module lives on. The killed and unloading hosts are this
+// with the editor open takes the browser view's helper with it, a host that
+// unloads the module lives on, and the helper and the engine's processes hold
+// nothing the host had open. The killed and unloading hosts are this
 // program again, running the jobs of BareHostJobs.cpp with a temporary folder
 // of their own. Needs a display: CTest runs these as "host_editor_life".
 
@@ -12,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -254,4 +257,84 @@ TEST (EditorLife, HostLivesOnAfterUnloadingTheModule)
 
         tempFolder.getFile().deleteRecursively();
     }
+}
+
+TEST (EditorLife, HelperAndEngineHoldNoneOfTheHostsDescriptors)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
+
+    installHostXErrorHandler();
+
+    // What a host holds without close-on-exec: a session's file, a pipe it watches for end of file.
+    const juce::TemporaryFile sessionFile;
+    ASSERT_TRUE (sessionFile.getFile().replaceWithText ("audio"));
+    const auto file = open (sessionFile.getFile().getFullPathName().toRawUTF8(), O_RDONLY);
+    int watched[2];
+    ASSERT_GE (file, 0);
+    ASSERT_EQ (pipe (watched), 0);
+
+    struct Held { const char* what; int fd; struct stat identity; };
+    // Both ends of a pipe are one inode: a process holding either holds the pipe open.
+    Held held[] { { "the file", file, {} }, { "the pipe", watched[0], {} } };
+    for (auto& h : held)
+        ASSERT_EQ (fstat (h.fd, &h.identity), 0);
+
+    bare_host::Module module;
+    ASSERT_TRUE (module.ok);
+    bare_host::Instance instance (*module.factory);
+    ASSERT_TRUE (instance.ok);
+
+    HostWindow window;
+    window.setBounds (40, 40, 700, 196);
+    window.setVisible (true);
+
+    const auto before = childrenOf (getpid());
+    auto* view = instance.controller->createView (Vst::ViewType::kEditor);
+    ASSERT_NE (view, nullptr);
+    bare_host::HostFrame frame;
+    view->setFrame (&frame);
+    ASSERT_EQ (view->attached (window.getWindowHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+
+    int helper = 0;
+    for (auto child : childrenOf (getpid()))
+        if (before.count (child) == 0)
+            helper = child;
+    ASSERT_NE (helper, 0);
+
+    // The helper, the engine's web process and its network process.
+    const auto engineUp = waitFor ([&] { pumpFor (20); return treeOf (helper).size() >= 3; }, 30000);
+    EXPECT_TRUE (engineUp) << "the engine's processes did not start";
+
+    for (auto pid : treeOf (helper))
+    {
+        const auto folder = "/proc/" + std::to_string (pid) + "/fd";
+        const auto fds = entriesIn (folder);
+        std::cout << "process " << pid << (pid == helper ? " (helper)" : "") << ": " << fds << " descriptors" << std::endl;
+
+        if (auto* dir = opendir (folder.c_str()))
+        {
+            while (auto* entry = readdir (dir))
+            {
+                struct stat identity {};
+                if (entry->d_name[0] == '.' || stat ((folder + "/" + entry->d_name).c_str(), &identity) != 0)
+                    continue;
+
+                for (const auto& h : held)
+                    EXPECT_FALSE (identity.st_dev == h.identity.st_dev && identity.st_ino == h.identity.st_ino)
+                        << "process " << pid << (pid == helper ? " (the helper)" : " (the engine's)")
+                        << " holds " << h.what << " as descriptor " << entry->d_name;
+            }
+
+            closedir (dir);
+        }
+    }
+
+    view->removed();
+    view->setFrame (nullptr);
+    view->release();
+    EXPECT_TRUE (waitFor ([&] { pumpFor (20); return ! runningOrZombie (helper); }, 15000));
+
+    for (auto fd : { file, watched[0], watched[1] })
+        close (fd);
 }
