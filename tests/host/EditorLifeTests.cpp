@@ -159,6 +159,8 @@ TEST (EditorLife, HelperGoesWithAHostKilledWhileTheEditorIsOpen)
         { "as the helper starts",                               "helper", "bare-host-opens-the-editor" },
         { "while the browser engine starts and the page loads", "engine", "bare-host-opens-the-editor" },
         { "with the page on screen",                            "page",   "bare-host-shows-the-page" },
+        // The helper must outlive the thread that created the view, and still go with the host.
+        { "with the page on screen, opened on a thread that has ended", "page", "bare-host-shows-the-page-opened-on-a-thread" },
     };
 
     for (const auto& moment : moments)
@@ -337,4 +339,63 @@ TEST (EditorLife, HelperAndEngineHoldNoneOfTheHostsDescriptors)
 
     for (auto fd : { file, watched[0], watched[1] })
         close (fd);
+}
+
+TEST (EditorLife, StoppedHelperHoldsUpNoStepOfTheHost)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
+
+    OrphansComeHere orphans;
+    const juce::TemporaryFile tempFolder;
+    ASSERT_TRUE (tempFolder.getFile().createDirectory());
+
+    ChildJobProcess host ("bare-host-with-a-stopped-helper", { { "TMPDIR", tempFolder.getFile().getFullPathName().toStdString() } });
+    ASSERT_GT (host.processId(), 0);
+
+    std::set<int> started;
+    auto last = std::chrono::steady_clock::now();
+
+    // A step that hangs says nothing more: reading gives up after a minute of silence.
+    for (const auto* step : { "stopped", "pipe full", "closed the stopped helper's editor", "closed the other editor",
+                              "released the instances", "unloaded the module" })
+    {
+        std::optional<std::string> line;
+        while ((line = host.readLine()).has_value() && line->rfind (step, 0) != 0)
+        {}
+
+        ASSERT_TRUE (line.has_value()) << "the host did not get past the step before \"" << step << "\" ("
+                                       << (host.hasEnded() ? "it ended" : "it hangs") << ")";
+
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - last;
+        last = std::chrono::steady_clock::now();
+        std::cout << *line << " (" << took.count() << " s)" << std::endl;
+
+        if (std::string (step) == "stopped")
+            started = descendantsOf (host.processId());
+    }
+
+    const auto status = host.waitForExit (std::chrono::seconds (30));
+    ASSERT_TRUE (status.has_value()) << "the host did not end after the unload";
+    EXPECT_EQ (*status, 0);
+
+    ASSERT_GE (started.size(), 6u) << "two helpers, each with its web and network process";
+    const auto gone = waitFor ([&]
+    {
+        OrphansComeHere::reapEnded();
+
+        for (auto pid : started)
+            if (runningOrZombie (pid))
+                return false;
+
+        return true;
+    }, 5000);
+
+    std::string still;
+    for (auto pid : started)
+        if (runningOrZombie (pid))
+            still += " " + std::to_string (pid) + stateOf (pid);
+
+    EXPECT_TRUE (gone) << "left after the host ended:" << still;
+    tempFolder.getFile().deleteRecursively();
 }
