@@ -1,10 +1,11 @@
 // The editor over a host's whole life, through the built bundle in bare hosts
 // under Xvfb: many openings in one process leave nothing behind, a host killed
 // with the editor open takes the browser view's helper with it, a host that
-// unloads the module lives on, and the helper and the engine's processes hold
-// nothing the host had open. The killed and unloading hosts are this
-// program again, running the jobs of BareHostJobs.cpp with a temporary folder
-// of their own. Needs a display: CTest runs these as "host_editor_life".
+// unloads the module lives on, the helper and the engine's processes hold
+// nothing the host had open, a stopped helper holds up no step of its host,
+// and a view never on screen starts no helper. The killed, stopped-helper and
+// unloading hosts are this program again, running the jobs of BareHostJobs.cpp
+// with a temporary folder of their own. Needs a display: CTest runs these as "host_editor_life".
 
 #include "BareHost.h"
 #include "HostDisplay.h"
@@ -398,4 +399,74 @@ TEST (EditorLife, StoppedHelperHoldsUpNoStepOfTheHost)
 
     EXPECT_TRUE (gone) << "left after the host ended:" << still;
     tempFolder.getFile().deleteRecursively();
+}
+
+TEST (EditorLife, ViewNeverOnScreenStartsNoHelper)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
+
+    installHostXErrorHandler();
+
+    bare_host::Module module;
+    ASSERT_TRUE (module.ok);
+    bare_host::Instance instance (*module.factory);
+    ASSERT_TRUE (instance.ok);
+
+    const auto before = childrenOf (getpid());
+    const auto helperStarted = [&]
+    {
+        for (auto child : childrenOf (getpid()))
+            if (before.count (child) == 0)
+                return true;
+        return false;
+    };
+
+    // Whether a helper showed up at any moment of the time given, looking every tenth of a second.
+    const auto helperAtAnyMoment = [&] (int milliseconds)
+    {
+        for (int waited = 0; waited < milliseconds; waited += 100)
+        {
+            pumpFor (100);
+            if (helperStarted())
+                return true;
+        }
+        return false;
+    };
+
+    // Created and kept, as hosts that make each plug-in's view on loading it do.
+    auto* view = instance.controller->createView (Vst::ViewType::kEditor);
+    ASSERT_NE (view, nullptr);
+    EXPECT_FALSE (helperAtAnyMoment (10000)) << "a helper started for a view that was never attached";
+
+    // Attached to a host window that is not mapped.
+    HostWindow window;
+    window.setBounds (40, 40, 700, 196);
+    // Made visible and hidden again, so that the window is surely unmapped.
+    window.setVisible (true);
+    window.setVisible (false);
+    pumpFor (100);
+    bare_host::HostFrame frame;
+    view->setFrame (&frame);
+    ASSERT_EQ (view->attached (window.getWindowHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_FALSE (helperAtAnyMoment (10000)) << "a helper started for a view in a window never mapped";
+
+    // Mapped: the page comes.
+    window.setVisible (true);
+    const auto shownAt = juce::Time::getMillisecondCounterHiRes();
+    const auto pageShows = waitFor ([&]
+    {
+        pumpFor (200);
+        const auto shot = screenshotOf (window.getScreenBounds().withSize (700, 196));
+        return shot.has_value() && paperShare (*shot) >= 0.5f;
+    }, 30000);
+
+    EXPECT_TRUE (pageShows) << "the page did not appear once the window was mapped";
+    std::cout << "page on screen " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - shownAt)
+              << " ms after the window was mapped" << std::endl;
+
+    view->removed();
+    view->setFrame (nullptr);
+    view->release();
+    pumpFor (100);
 }
