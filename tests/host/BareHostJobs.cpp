@@ -7,6 +7,10 @@
 //       Open the editor and keep dispatching until killed. The last two tell
 //       the test "page on screen" once the page shows; the last creates and
 //       attaches the view on a thread that ends at once, as some hosts do.
+//   bare-host-makes-a-view-without-a-display
+//       With no X display (a scripting host), make an instance and its view
+//       and keep them a while; tell the test how many processes it started.
+//       What anything started prints on its error output reaches the test too.
 //   bare-host-with-a-stopped-helper
 //       Open two editors, stop the first one's helper (SIGSTOP) and dispatch
 //       until the pipe to it is full; then close that editor, close the other,
@@ -26,6 +30,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -231,10 +236,28 @@ int withAStoppedHelper()
     return 0;
 }
 
+int viewWithoutADisplay()
+{
+    dup2 (STDOUT_FILENO, STDERR_FILENO);
+
+    bare_host::Module module;
+    if (! module.ok)
+        return 2;
+
+    EditorView editor (*module.factory);
+    if (editor.view == nullptr)
+        return 2;
+
+    pumpFor (3000);
+    tellTheTest ("processes running: " + std::to_string (process_tree::childrenOf (getpid()).size()));
+    return 0;
+}
+
 const ChildJob opensTheEditor ("bare-host-opens-the-editor", [] { return keepOpen (false); });
 const ChildJob showsThePage ("bare-host-shows-the-page", [] { return keepOpen (true); });
 const ChildJob showsThePageOpenedOnAThread ("bare-host-shows-the-page-opened-on-a-thread",
                                             [] { return keepOpen (true, Opening::onAThreadThatEnds); });
+const ChildJob viewWithoutADisplayJob ("bare-host-makes-a-view-without-a-display", viewWithoutADisplay);
 const ChildJob withAStoppedHelperJob ("bare-host-with-a-stopped-helper", withAStoppedHelper);
 const ChildJob unloadsAfterEditors ("bare-host-unloads-after-editors", [] { return unloadRounds (100, true); });
 const ChildJob unloadsAfterProbes ("bare-host-unloads-after-probes", [] { return unloadRounds (100, false); });

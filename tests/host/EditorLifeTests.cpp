@@ -470,3 +470,24 @@ TEST (EditorLife, ViewNeverOnScreenStartsNoHelper)
     view->release();
     pumpFor (100);
 }
+
+TEST (EditorLife, ViewWithoutADisplayStartsNoHelper)
+{
+    ChildJobProcess host ("bare-host-makes-a-view-without-a-display", { { "DISPLAY", "" } });
+    ASSERT_GT (host.processId(), 0);
+
+    // A helper started without a display says so (GTK's "cannot open display") and ends.
+    std::string output;
+    std::optional<std::string> line;
+    bool told = false;
+
+    while ((line = host.readLine()).has_value())
+    {
+        output += *line + "\n";
+        told = told || *line == "processes running: 0";
+    }
+
+    EXPECT_TRUE (told) << output;
+    EXPECT_EQ (output.find ("cannot open display"), std::string::npos) << output;
+    EXPECT_EQ (host.waitForExit (std::chrono::seconds (30)), std::optional<int> (0));
+}
