@@ -3,7 +3,9 @@
 // its real browser view, so the page's own clock can be read through that
 // view afterwards. Prints, for the first opening of the process and as the
 // median (and range) of the openings after it, when each phase was reached,
-// in ms from the moment the host asked for the editor (or for closing it).
+// in ms from the moment the host asked for the editor (or for closing it);
+// then what an editor's processes cost made but never shown, shown, hidden
+// and hidden for a while, and how soon its page is back when shown again.
 // Run under Xvfb:  bench/editor-opening [openings]
 
 #include "Clock.h"
@@ -275,22 +277,10 @@ void printFootprints (const Footprint& first, const Footprint& last, int later)
                  later, last.descriptors, last.threads, (double) last.residentKiB / 1024.0);
 }
 
-// A host "closing" the editor by unmapping its own window, the editor's window
-// still attached inside it: what the editor's processes cost shown, then hidden.
-void printHiddenEditorUsage (HalvernSkarvelAudioProcessor& processor)
+// Asks the page until it says it is ready; how long that took, or nothing on a time-out.
+std::optional<double> pumpUntilPageReady (juce::WebBrowserComponent& view)
 {
-    constexpr int measuredMs = 3000;
-    const auto before = process_tree::descendantsOf (getpid());
-
-    HostWindow window;
-    window.setBounds (20, 20, 700, 196);
-    window.setVisible (true);
-    std::unique_ptr<HalvernSkarvelAudioProcessorEditor> editor (
-        dynamic_cast<HalvernSkarvelAudioProcessorEditor*> (processor.createEditor()));
-    editor->addToDesktop (0, window.getWindowHandle());
-    editor->setVisible (true);
-
-    auto& view = EditorTestAccess::webView (*editor);
+    const auto start = epochMs();
     auto answer = std::make_shared<std::optional<juce::var>>();
     double nextQuestion = 0.0;
     pumpUntil ([&]
@@ -302,25 +292,63 @@ void printHiddenEditorUsage (HalvernSkarvelAudioProcessor& processor)
         {
             answer->reset();
             ask (view, readyScript, answer);
-            nextQuestion = epochMs() + 100.0;
+            nextQuestion = epochMs() + 50.0;
         }
 
         return false;
     }, pageTimeoutMs);
-    pumpUntil ([] { return false; }, 1000);
 
+    return answer->has_value() && (bool) **answer ? std::optional<double> (epochMs() - start) : std::nullopt;
+}
+
+void printUsage (const char* label, const process_tree::Usage& usage)
+{
+    std::printf ("editor %-32s helper and engine: %5.2f %% of a core, %6.1f MB resident in %d processes\n",
+                 label, usage.cpuShare * 100.0, (double) usage.residentKb / 1024.0, usage.processes);
+}
+
+// A host "closing" the editor by unmapping its own window, the editor's window
+// still attached inside it: what the editor's processes cost shown, just
+// hidden and hidden for a while, and how soon its page is back when shown again.
+void printHiddenEditorUsage (HalvernSkarvelAudioProcessor& processor)
+{
+    constexpr int measuredMs = 3000;
+    const auto before = process_tree::descendantsOf (getpid());
     const auto runLoop = [] (int ms) { pumpUntil ([] { return false; }, ms); };
-    const auto shown = process_tree::usageOfProcessesStartedSince (before, measuredMs, runLoop);
-    window.setVisible (false);
-    runLoop (1000);
-    const auto hidden = process_tree::usageOfProcessesStartedSince (before, measuredMs, runLoop);
 
-    for (const auto& [label, usage] : { std::pair { "shown", shown }, std::pair { "host window hidden", hidden } })
-        std::printf ("editor %-20s helper and engine: %5.2f %% of a core, %6.1f MB resident in %d processes\n",
-                     label, usage.cpuShare * 100.0, (double) usage.residentKb / 1024.0, usage.processes);
+    // Made and kept, never on screen, as hosts that make a view on loading a plug-in do.
+    {
+        std::unique_ptr<HalvernSkarvelAudioProcessorEditor> editor (
+            dynamic_cast<HalvernSkarvelAudioProcessorEditor*> (processor.createEditor()));
+        printUsage ("made, never on screen", process_tree::usageOfProcessesStartedSince (before, measuredMs, runLoop));
+    }
+
+    HostWindow window;
+    window.setBounds (20, 20, 700, 196);
+    window.setVisible (true);
+    std::unique_ptr<HalvernSkarvelAudioProcessorEditor> editor (
+        dynamic_cast<HalvernSkarvelAudioProcessorEditor*> (processor.createEditor()));
+    editor->addToDesktop (0, window.getWindowHandle());
+    editor->setVisible (true);
+
+    auto& view = EditorTestAccess::webView (*editor);
+    pumpUntilPageReady (view);
+    runLoop (1000);
+
+    printUsage ("shown", process_tree::usageOfProcessesStartedSince (before, measuredMs, runLoop));
+    window.setVisible (false);
+    printUsage ("host window hidden, first second", process_tree::usageOfProcessesStartedSince (before, 1000, runLoop));
+    runLoop (4000);
+    printUsage ("host window hidden 5 s and on", process_tree::usageOfProcessesStartedSince (before, measuredMs, runLoop));
+
+    window.setVisible (true);
+    std::printf ("editor shown again after 8 s hidden: page ready after %s ms\n", format (pumpUntilPageReady (view)).toRawUTF8());
+    window.setVisible (false);
+    runLoop (300);
+    window.setVisible (true);
+    std::printf ("editor shown again after 0.3 s hidden: page ready after %s ms\n", format (pumpUntilPageReady (view)).toRawUTF8());
 
     editor.reset();
-    window.setVisible (true);
     pumpUntil ([&]
     {
         for (auto pid : process_tree::descendantsOf (getpid()))

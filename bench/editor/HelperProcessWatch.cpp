@@ -15,18 +15,6 @@ namespace
 constexpr useconds_t pollPeriodUs = 2000;
 constexpr int enginePollDivider = 10;
 
-// The browser view's helper is forked on the message thread, the main one.
-std::set<int> childrenOfMainThread()
-{
-    std::set<int> children;
-    std::ifstream list ("/proc/self/task/" + std::to_string (getpid()) + "/children");
-
-    for (int child; list >> child;)
-        children.insert (child);
-
-    return children;
-}
-
 // The framework writes its helper program to the temporary folder under this name.
 bool isBrowserViewHelper (int pid)
 {
@@ -38,7 +26,7 @@ bool isBrowserViewHelper (int pid)
 } // namespace
 
 HelperProcessWatch::HelperProcessWatch()
-    : knownChildren (childrenOfMainThread()),
+    : knownChildren (process_tree::childrenOf (getpid())),
       worker ([this] { while (! stop) { poll(); usleep (pollPeriodUs); } })
 {
 }
@@ -52,7 +40,7 @@ HelperProcessWatch::~HelperProcessWatch()
 void HelperProcessWatch::reset()
 {
     const std::lock_guard<std::mutex> guard (lock);
-    knownChildren = childrenOfMainThread();
+    knownChildren = process_tree::childrenOf (getpid());
     firstSeen.clear();
     family.clear();
     helper = 0;
@@ -90,8 +78,9 @@ void HelperProcessWatch::poll()
 
     if (helper == 0)
     {
-        // A child is seen when it is forked and known as the helper once it runs the helper program.
-        for (auto child : childrenOfMainThread())
+        // A child is seen when it is forked (by whichever thread: the framework starts its helper
+        // from a thread of its own) and known as the helper once it runs the helper program.
+        for (auto child : process_tree::childrenOf (getpid()))
         {
             if (knownChildren.count (child) != 0)
                 continue;

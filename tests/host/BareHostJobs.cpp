@@ -2,9 +2,20 @@
 // be killed with the editor open, or unload the module and live on. These are
 // the host tests' child jobs:
 //
-//   bare-host-opens-the-editor, bare-host-shows-the-page
-//       Open the editor and keep dispatching until killed. The second tells
-//       the test "page on screen" once the page shows.
+//   bare-host-opens-the-editor, bare-host-shows-the-page,
+//   bare-host-shows-the-page-opened-on-a-thread
+//       Open the editor and keep dispatching until killed. The last two tell
+//       the test "page on screen" once the page shows; the last creates and
+//       attaches the view on a thread that ends at once, as some hosts do.
+//   bare-host-makes-a-view-without-a-display
+//       With no X display (a scripting host), make an instance and its view
+//       and keep them a while; tell the test how many processes it started.
+//       What anything started prints on its error output reaches the test too.
+//   bare-host-with-a-stopped-helper
+//       Open two editors, stop the first one's helper (SIGSTOP) and dispatch
+//       until the pipe to it is full; then close that editor, close the other,
+//       release both instances and unload the module, telling the test after
+//       each step.
 //   bare-host-unloads-after-editors, bare-host-unloads-after-probes
 //       A hundred rounds, each of which loads the module, creates an instance
 //       and its view, and either opens the editor until its helper runs or
@@ -18,6 +29,11 @@
 #include "support/ProcessTree.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
 #include <thread>
 
 using namespace Steinberg;
@@ -49,11 +65,22 @@ struct EditorView
         return view->attached (window.getWindowHandle(), kPlatformTypeX11EmbedWindowID) == kResultOk;
     }
 
+    // Closes the editor as a host closes a plug-in window; the instance stays.
+    void close()
+    {
+        view->removed();
+        view->setFrame (nullptr);
+        view->release();
+        view = nullptr;
+    }
+
     bare_host::Instance instance;
     IPlugView* view;
 };
 
-int keepOpen (bool untilThePageShows)
+enum class Opening { onThisThread, onAThreadThatEnds };
+
+int keepOpen (bool untilThePageShows, Opening opening = Opening::onThisThread)
 {
     installHostXErrorHandler();
 
@@ -61,16 +88,26 @@ int keepOpen (bool untilThePageShows)
     if (! module.ok)
         return 2;
 
-    bare_host::HostFrame frame;
-    EditorView editor (*module.factory);
-    if (editor.view == nullptr)
-        return 2;
-
     HostWindow window;
     window.setBounds (40, 40, 700, 196);
     window.setVisible (true);
 
-    if (! editor.attach (frame, window))
+    bare_host::HostFrame frame;
+    std::unique_ptr<EditorView> editor;
+    bool attached = false;
+
+    const auto open = [&]
+    {
+        editor = std::make_unique<EditorView> (*module.factory);
+        attached = editor->view != nullptr && editor->attach (frame, window);
+    };
+
+    if (opening == Opening::onAThreadThatEnds)
+        std::thread (open).join();
+    else
+        open();
+
+    if (! attached)
         return 2;
 
     if (untilThePageShows)
@@ -132,8 +169,96 @@ int unloadRounds (int rounds, bool openEditor)
     return 0;
 }
 
+// A host that keeps dispatching while one helper is stopped: every step must return.
+int withAStoppedHelper()
+{
+    installHostXErrorHandler();
+
+    auto module = std::make_unique<bare_host::Module>();
+    if (! module->ok)
+        return 2;
+
+    bare_host::HostFrame frame;
+    HostWindow windows[2];
+    std::unique_ptr<EditorView> editors[2];
+    int helpers[2] {};
+
+    for (int i = 0; i < 2; ++i)
+    {
+        windows[i].setBounds (40, 40 + 240 * i, 700, 196);
+        windows[i].setVisible (true);
+
+        const auto before = process_tree::childrenOf (getpid());
+        editors[i] = std::make_unique<EditorView> (*module->factory);
+        if (editors[i]->view == nullptr || ! editors[i]->attach (frame, windows[i]))
+            return 2;
+
+        for (auto child : process_tree::childrenOf (getpid()))
+            if (before.count (child) == 0)
+                helpers[i] = child;
+
+        if (helpers[i] == 0)
+            return 2;
+    }
+
+    // Both engines up (a helper, its web and its network process), and their pages loading.
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while ((process_tree::treeOf (helpers[0]).size() < 3 || process_tree::treeOf (helpers[1]).size() < 3)
+           && juce::Time::getMillisecondCounter() < end)
+        pumpFor (50);
+
+    pumpFor (2000);
+    kill (helpers[0], SIGSTOP);
+    const auto residentAtStop = process_tree::residentKiB();
+    tellTheTest ("stopped");
+
+    // The editor's meter sends its script thirty times a second: the pipe is full within fifteen.
+    pumpFor (20000);
+    tellTheTest ("pipe full; host resident " + std::to_string (residentAtStop) + " KiB when stopped, "
+                 + std::to_string (process_tree::residentKiB()) + " KiB now");
+
+    const std::pair<const char*, std::function<void()>> steps[] {
+        { "closed the stopped helper's editor", [&] { editors[0]->close(); } },
+        { "closed the other editor",            [&] { editors[1]->close(); } },
+        { "released the instances",             [&] { editors[0].reset(); editors[1].reset(); } },
+        { "unloaded the module",                [&] { module.reset(); } },
+    };
+
+    for (const auto& [done, step] : steps)
+    {
+        step();
+        tellTheTest (done);
+
+        if (module != nullptr)
+            pumpFor (200);
+    }
+
+    return 0;
+}
+
+int viewWithoutADisplay()
+{
+    dup2 (STDOUT_FILENO, STDERR_FILENO);
+
+    bare_host::Module module;
+    if (! module.ok)
+        return 2;
+
+    EditorView editor (*module.factory);
+    if (editor.view == nullptr)
+        return 2;
+
+    pumpFor (3000);
+    tellTheTest ("processes running: " + std::to_string (process_tree::childrenOf (getpid()).size()));
+    return 0;
+}
+
 const ChildJob opensTheEditor ("bare-host-opens-the-editor", [] { return keepOpen (false); });
 const ChildJob showsThePage ("bare-host-shows-the-page", [] { return keepOpen (true); });
+const ChildJob showsThePageOpenedOnAThread ("bare-host-shows-the-page-opened-on-a-thread",
+                                            [] { return keepOpen (true, Opening::onAThreadThatEnds); });
+const ChildJob viewWithoutADisplayJob ("bare-host-makes-a-view-without-a-display", viewWithoutADisplay);
+const ChildJob withAStoppedHelperJob ("bare-host-with-a-stopped-helper", withAStoppedHelper);
 const ChildJob unloadsAfterEditors ("bare-host-unloads-after-editors", [] { return unloadRounds (100, true); });
 const ChildJob unloadsAfterProbes ("bare-host-unloads-after-probes", [] { return unloadRounds (100, false); });
 } // namespace

@@ -1,9 +1,11 @@
 // The editor over a host's whole life, through the built bundle in bare hosts
 // under Xvfb: many openings in one process leave nothing behind, a host killed
-// with the editor open takes the browser view's helper with it, and a host
-// that unloads the module lives on. The killed and unloading hosts are this
-// program again, running the jobs of BareHostJobs.cpp with a temporary folder
-// of their own. Needs a display: CTest runs these as "host_editor_life".
+// with the editor open takes the browser view's helper with it, a host that
+// unloads the module lives on, the helper and the engine's processes hold
+// nothing the host had open, a stopped helper holds up no step of its host,
+// and a view never on screen starts no helper. The killed, stopped-helper and
+// unloading hosts are this program again, running the jobs of BareHostJobs.cpp
+// with a temporary folder of their own. Needs a display: CTest runs these as "host_editor_life".
 
 #include "BareHost.h"
 #include "HostDisplay.h"
@@ -12,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -156,6 +160,8 @@ TEST (EditorLife, HelperGoesWithAHostKilledWhileTheEditorIsOpen)
         { "as the helper starts",                               "helper", "bare-host-opens-the-editor" },
         { "while the browser engine starts and the page loads", "engine", "bare-host-opens-the-editor" },
         { "with the page on screen",                            "page",   "bare-host-shows-the-page" },
+        // The helper must outlive the thread that created the view, and still go with the host.
+        { "with the page on screen, opened on a thread that has ended", "page", "bare-host-shows-the-page-opened-on-a-thread" },
     };
 
     for (const auto& moment : moments)
@@ -254,4 +260,234 @@ TEST (EditorLife, HostLivesOnAfterUnloadingTheModule)
 
         tempFolder.getFile().deleteRecursively();
     }
+}
+
+TEST (EditorLife, HelperAndEngineHoldNoneOfTheHostsDescriptors)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
+
+    installHostXErrorHandler();
+
+    // What a host holds without close-on-exec: a session's file, a pipe it watches for end of file.
+    const juce::TemporaryFile sessionFile;
+    ASSERT_TRUE (sessionFile.getFile().replaceWithText ("audio"));
+    const auto file = open (sessionFile.getFile().getFullPathName().toRawUTF8(), O_RDONLY);
+    int watched[2];
+    ASSERT_GE (file, 0);
+    ASSERT_EQ (pipe (watched), 0);
+
+    struct Held { const char* what; int fd; struct stat identity; };
+    // Both ends of a pipe are one inode: a process holding either holds the pipe open.
+    Held held[] { { "the file", file, {} }, { "the pipe", watched[0], {} } };
+    for (auto& h : held)
+        ASSERT_EQ (fstat (h.fd, &h.identity), 0);
+
+    bare_host::Module module;
+    ASSERT_TRUE (module.ok);
+    bare_host::Instance instance (*module.factory);
+    ASSERT_TRUE (instance.ok);
+
+    HostWindow window;
+    window.setBounds (40, 40, 700, 196);
+    window.setVisible (true);
+
+    const auto before = childrenOf (getpid());
+    auto* view = instance.controller->createView (Vst::ViewType::kEditor);
+    ASSERT_NE (view, nullptr);
+    bare_host::HostFrame frame;
+    view->setFrame (&frame);
+    ASSERT_EQ (view->attached (window.getWindowHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+
+    int helper = 0;
+    for (auto child : childrenOf (getpid()))
+        if (before.count (child) == 0)
+            helper = child;
+    ASSERT_NE (helper, 0);
+
+    // The helper, the engine's web process and its network process.
+    const auto engineUp = waitFor ([&] { pumpFor (20); return treeOf (helper).size() >= 3; }, 30000);
+    EXPECT_TRUE (engineUp) << "the engine's processes did not start";
+
+    for (auto pid : treeOf (helper))
+    {
+        const auto folder = "/proc/" + std::to_string (pid) + "/fd";
+        const auto fds = entriesIn (folder);
+        std::cout << "process " << pid << (pid == helper ? " (helper)" : "") << ": " << fds << " descriptors" << std::endl;
+
+        if (auto* dir = opendir (folder.c_str()))
+        {
+            while (auto* entry = readdir (dir))
+            {
+                struct stat identity {};
+                if (entry->d_name[0] == '.' || stat ((folder + "/" + entry->d_name).c_str(), &identity) != 0)
+                    continue;
+
+                for (const auto& h : held)
+                    EXPECT_FALSE (identity.st_dev == h.identity.st_dev && identity.st_ino == h.identity.st_ino)
+                        << "process " << pid << (pid == helper ? " (the helper)" : " (the engine's)")
+                        << " holds " << h.what << " as descriptor " << entry->d_name;
+            }
+
+            closedir (dir);
+        }
+    }
+
+    view->removed();
+    view->setFrame (nullptr);
+    view->release();
+    EXPECT_TRUE (waitFor ([&] { pumpFor (20); return ! runningOrZombie (helper); }, 15000));
+
+    for (auto fd : { file, watched[0], watched[1] })
+        close (fd);
+}
+
+TEST (EditorLife, StoppedHelperHoldsUpNoStepOfTheHost)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
+
+    OrphansComeHere orphans;
+    const juce::TemporaryFile tempFolder;
+    ASSERT_TRUE (tempFolder.getFile().createDirectory());
+
+    ChildJobProcess host ("bare-host-with-a-stopped-helper", { { "TMPDIR", tempFolder.getFile().getFullPathName().toStdString() } });
+    ASSERT_GT (host.processId(), 0);
+
+    std::set<int> started;
+    auto last = std::chrono::steady_clock::now();
+
+    // A step that hangs says nothing more: reading gives up after a minute of silence.
+    for (const auto* step : { "stopped", "pipe full", "closed the stopped helper's editor", "closed the other editor",
+                              "released the instances", "unloaded the module" })
+    {
+        std::optional<std::string> line;
+        while ((line = host.readLine()).has_value() && line->rfind (step, 0) != 0)
+        {}
+
+        ASSERT_TRUE (line.has_value()) << "the host did not get past the step before \"" << step << "\" ("
+                                       << (host.hasEnded() ? "it ended" : "it hangs") << ")";
+
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - last;
+        last = std::chrono::steady_clock::now();
+        std::cout << *line << " (" << took.count() << " s)" << std::endl;
+
+        if (std::string (step) == "stopped")
+            started = descendantsOf (host.processId());
+    }
+
+    const auto status = host.waitForExit (std::chrono::seconds (30));
+    ASSERT_TRUE (status.has_value()) << "the host did not end after the unload";
+    EXPECT_EQ (*status, 0);
+
+    ASSERT_GE (started.size(), 6u) << "two helpers, each with its web and network process";
+    const auto gone = waitFor ([&]
+    {
+        OrphansComeHere::reapEnded();
+
+        for (auto pid : started)
+            if (runningOrZombie (pid))
+                return false;
+
+        return true;
+    }, 5000);
+
+    std::string still;
+    for (auto pid : started)
+        if (runningOrZombie (pid))
+            still += " " + std::to_string (pid) + stateOf (pid);
+
+    EXPECT_TRUE (gone) << "left after the host ended:" << still;
+    tempFolder.getFile().deleteRecursively();
+}
+
+TEST (EditorLife, ViewNeverOnScreenStartsNoHelper)
+{
+    if (needsDisplay())
+        GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
+
+    installHostXErrorHandler();
+
+    bare_host::Module module;
+    ASSERT_TRUE (module.ok);
+    bare_host::Instance instance (*module.factory);
+    ASSERT_TRUE (instance.ok);
+
+    const auto before = childrenOf (getpid());
+    const auto helperStarted = [&]
+    {
+        for (auto child : childrenOf (getpid()))
+            if (before.count (child) == 0)
+                return true;
+        return false;
+    };
+
+    // Whether a helper showed up at any moment of the time given, looking every tenth of a second.
+    const auto helperAtAnyMoment = [&] (int milliseconds)
+    {
+        for (int waited = 0; waited < milliseconds; waited += 100)
+        {
+            pumpFor (100);
+            if (helperStarted())
+                return true;
+        }
+        return false;
+    };
+
+    // Created and kept, as hosts that make each plug-in's view on loading it do.
+    auto* view = instance.controller->createView (Vst::ViewType::kEditor);
+    ASSERT_NE (view, nullptr);
+    EXPECT_FALSE (helperAtAnyMoment (10000)) << "a helper started for a view that was never attached";
+
+    // Attached to a host window that is not mapped.
+    HostWindow window;
+    window.setBounds (40, 40, 700, 196);
+    // Made visible and hidden again, so that the window is surely unmapped.
+    window.setVisible (true);
+    window.setVisible (false);
+    pumpFor (100);
+    bare_host::HostFrame frame;
+    view->setFrame (&frame);
+    ASSERT_EQ (view->attached (window.getWindowHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_FALSE (helperAtAnyMoment (10000)) << "a helper started for a view in a window never mapped";
+
+    // Mapped: the page comes.
+    window.setVisible (true);
+    const auto shownAt = juce::Time::getMillisecondCounterHiRes();
+    const auto pageShows = waitFor ([&]
+    {
+        pumpFor (200);
+        const auto shot = screenshotOf (window.getScreenBounds().withSize (700, 196));
+        return shot.has_value() && paperShare (*shot) >= 0.5f;
+    }, 30000);
+
+    EXPECT_TRUE (pageShows) << "the page did not appear once the window was mapped";
+    std::cout << "page on screen " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - shownAt)
+              << " ms after the window was mapped" << std::endl;
+
+    view->removed();
+    view->setFrame (nullptr);
+    view->release();
+    pumpFor (100);
+}
+
+TEST (EditorLife, ViewWithoutADisplayStartsNoHelper)
+{
+    ChildJobProcess host ("bare-host-makes-a-view-without-a-display", { { "DISPLAY", "" } });
+    ASSERT_GT (host.processId(), 0);
+
+    // A helper started without a display says so (GTK's "cannot open display") and ends.
+    std::string output;
+    std::optional<std::string> line;
+    bool told = false;
+
+    while ((line = host.readLine()).has_value())
+    {
+        output += *line + "\n";
+        told = told || *line == "processes running: 0";
+    }
+
+    EXPECT_TRUE (told) << output;
+    EXPECT_EQ (output.find ("cannot open display"), std::string::npos) << output;
+    EXPECT_EQ (host.waitForExit (std::chrono::seconds (30)), std::optional<int> (0));
 }

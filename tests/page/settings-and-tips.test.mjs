@@ -352,6 +352,34 @@ test("with hover help off only the gear and the switch keep their tips; switchin
     await close();
 });
 
+test("a shown tip goes when the pointer leaves the view without crossing an element", async () => {
+    // As the browser reports a window coming over the view under the pointer, or the view hidden.
+    const ways = {
+        "the pointer leaves with no element to go to": (page) => page.evaluate(() =>
+            document.querySelector("#feedback-knob").dispatchEvent(new PointerEvent("pointerout", { bubbles: true, relatedTarget: null }))),
+        "the pointer leaves the document": (page) => page.evaluate(() => {
+            document.documentElement.dispatchEvent(new PointerEvent("pointerleave"));
+            document.documentElement.dispatchEvent(new MouseEvent("mouseleave"));
+        }),
+        "the window over the view takes the focus": (page) => page.evaluate(() => window.dispatchEvent(new FocusEvent("blur"))),
+        "the view is hidden": (page) => page.evaluate(() => {
+            Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+            document.dispatchEvent(new Event("visibilitychange"));
+        }),
+    };
+
+    for (const [way, leave] of Object.entries(ways)) {
+        const { page, close } = await openView({});
+        const knob = await centreOf(page, "#feedback-knob");
+        await page.mouse.move(350, 38);
+        await page.mouse.move(knob.x, knob.y, { steps: 2 });
+        assert.equal((await tip(page)).shown, true, `${way}: no tip to begin with`);
+        await leave(page);
+        assert.equal((await tip(page)).shown, false, `${way}: the tip stays`);
+        await close();
+    }
+});
+
 test("a tip keeps its text through a language switch until it is shown again", async () => {
     const { page, close } = await openView({});
     const time = await centreOf(page, "#time-knob");

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -149,20 +150,22 @@ Usage usageOfProcessesStartedSince (const std::set<int>& before, int millisecond
         if (before.count (pid) == 0)
             started.insert (pid);
 
-    const auto ticks = [&]
-    {
-        long sum = 0;
-        for (auto pid : started)
-            sum += cpuTicksOf (pid);
-        return sum;
-    };
+    std::map<int, long> ticksBefore;
+    for (auto pid : started)
+        ticksBefore[pid] = cpuTicksOf (pid);
 
     Usage usage;
-    const auto ticksBefore = ticks();
     const auto startedAt = std::chrono::steady_clock::now();
     runLoop (milliseconds);
     const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - startedAt;
-    usage.cpuShare = (double) (ticks() - ticksBefore) / (double) sysconf (_SC_CLK_TCK) / ran.count();
+
+    // A process that ended meanwhile no longer says what it used: it counts for nothing, not less.
+    long ticks = 0;
+    for (const auto& [pid, before] : ticksBefore)
+        if (const auto after = cpuTicksOf (pid); after >= before)
+            ticks += after - before;
+
+    usage.cpuShare = (double) ticks / (double) sysconf (_SC_CLK_TCK) / ran.count();
 
     for (auto pid : started)
         usage.residentKb += residentKbOf (pid);
