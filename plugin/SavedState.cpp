@@ -100,11 +100,12 @@ bool skipCharacterEntity (TextPointer& p)
 // deeper than a saved state may. The reader, and the trees made from what it
 // reads, descend a few stack frames per level, so a crafted state of a few
 // thousand levels would overflow a host thread's stack. This follows the
-// reader's own steps (comments, processing instructions, character data,
+// reader's own steps (comments, processing instructions before the root, character data,
 // quoted values, entities, and a closing tag that closes the innermost element
 // whatever its name), so it counts the elements the reader opens; what it
 // cannot follow step by step is refused rather than guessed at: a document
-// type, an entity other than a character's, a tag the framework never writes.
+// type, an entity other than a character's, a tag the framework never writes,
+// a processing instruction inside an element.
 bool isWithinNestingLimit (const juce::String& text)
 {
     NestingDepth depth (deepestSavedStateNesting);
@@ -140,6 +141,11 @@ bool isWithinNestingLimit (const juce::String& text)
         }
         else if (startsWith (p, "<?"))
         {
+            // Inside an element, the reader steps over one only when an
+            // element follows it; before text it steps back onto it for ever.
+            if (depth.level() > 0)
+                return false;
+
             p += 2;
             if (! skipPast (p, "?>"))
                 return true;
@@ -248,6 +254,38 @@ std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, int sizeInByt
         return {};
 
     return juce::parseXML (xmlText);
+}
+
+// What the plug-in knows of a restored state: the display language on its
+// root and, for each of its parameters, the first PARAM child naming it, with
+// the child's value. Anything else would be saved back with every project,
+// and the framework writes each attribute of a tree by searching those written
+// before it: a state with many of them made every later save take minutes.
+juce::ValueTree knownPartsOf (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& tree)
+{
+    static const juce::Identifier parameterType { "PARAM" };
+    juce::ValueTree known (tree.state.getType());
+
+    if (xml.hasAttribute (uiLanguageProperty))
+        known.setProperty (uiLanguageProperty, xml.getStringAttribute (uiLanguageProperty), nullptr);
+
+    for (const auto* child : xml.getChildIterator())
+    {
+        const auto id = child->getStringAttribute (idProperty);
+
+        if (! child->hasTagName (parameterType) || tree.getParameter (id) == nullptr
+            || known.getChildWithProperty (idProperty, id).isValid())
+            continue;
+
+        juce::ValueTree parameter (parameterType, { { idProperty, id } });
+
+        if (child->hasAttribute (valueProperty))
+            parameter.setProperty (valueProperty, child->getStringAttribute (valueProperty), nullptr);
+
+        known.appendChild (parameter, nullptr);
+    }
+
+    return known;
 }
 
 // The framework's tree gives a parameter without a child element in a restored
@@ -372,7 +410,7 @@ void HalvernSkarvelAudioProcessor::setStateInformation (const void* data, int si
     {
         if (xml->hasTagName (apvts.state.getType()))
         {
-            auto restored = juce::ValueTree::fromXml (*xml);
+            auto restored = knownPartsOf (*xml, apvts);
             keepParametersTheStateLeavesOut (apvts, restored);
             makeParameterValuesSafe (apvts, restored);
             apvts.replaceState (restored);
