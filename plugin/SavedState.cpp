@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 // The processor's saved state: the parameter tree as binary XML, with the
 // display language as a root property and the current preset name as an
@@ -96,6 +98,35 @@ bool skipCharacterEntity (TextPointer& p)
     return true;
 }
 
+// The attributes the plug-in reads, on whichever element.
+bool isKnownAttributeName (TextPointer start, TextPointer end)
+{
+    const juce::String name (start, end);
+    return name == "id" || name == "value" || name == uiLanguageProperty.toString() || name == currentPresetAttribute;
+}
+
+// A stretch of a text's bytes.
+using TextSpan = std::pair<const char*, const char*>;
+
+// The text without the given stretches, which lie in it in order.
+juce::String without (const juce::String& text, const std::vector<TextSpan>& spans)
+{
+    if (spans.empty())
+        return text;
+
+    juce::MemoryOutputStream out;
+    auto copied = text.toRawUTF8();
+
+    for (const auto& [start, end] : spans)
+    {
+        out.write (copied, (size_t) (start - copied));
+        copied = end;
+    }
+
+    out.write (copied, std::strlen (copied));
+    return out.toUTF8();
+}
+
 // Whether the framework's XML reader can take the text without nesting
 // deeper than a saved state may. The reader, and the trees made from what it
 // reads, descend a few stack frames per level, so a crafted state of a few
@@ -105,8 +136,11 @@ bool skipCharacterEntity (TextPointer& p)
 // whatever its name), so it counts the elements the reader opens; what it
 // cannot follow step by step is refused rather than guessed at: a document
 // type, an entity other than a character's, a tag the framework never writes,
-// a processing instruction inside an element.
-bool isWithinNestingLimit (const juce::String& text)
+// a processing instruction inside an element. On the way it notes each
+// attribute the plug-in does not read: the reader would make a name of each
+// one the framework keeps for the process's life, inserted in order among all
+// the others, which takes quadratic time over a state with many of them.
+bool isWithinNestingLimit (const juce::String& text, std::vector<TextSpan>& unknownAttributes)
 {
     NestingDepth depth (deepestSavedStateNesting);
     auto p = text.getCharPointer();
@@ -198,8 +232,12 @@ bool isWithinNestingLimit (const juce::String& text)
                 if (! isNameCharacter (*p))
                     return *p == 0;
 
+                const auto attributeStart = p;
+
                 while (isNameCharacter (*p))
                     ++p;
+
+                const auto isKnown = isKnownAttributeName (attributeStart, p);
 
                 skipSpaces (p);
                 if (*p != '=')
@@ -224,6 +262,9 @@ bool isWithinNestingLimit (const juce::String& text)
                 }
 
                 ++p;
+
+                if (! isKnown)
+                    unknownAttributes.push_back ({ attributeStart.getAddress(), p.getAddress() });
             }
         }
     }
@@ -250,10 +291,12 @@ std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, int sizeInByt
 
     const juce::String xmlText (juce::CharPointer_UTF8 (static_cast<const char*> (text.getData())), usableLength);
 
-    if (! isWithinNestingLimit (xmlText))
+    std::vector<TextSpan> unknownAttributes;
+
+    if (! isWithinNestingLimit (xmlText, unknownAttributes))
         return {};
 
-    return juce::parseXML (xmlText);
+    return juce::parseXML (without (xmlText, unknownAttributes));
 }
 
 // What the plug-in knows of a restored state: the display language on its
