@@ -131,12 +131,13 @@ juce::String without (const juce::String& text, const std::vector<TextSpan>& spa
 // deeper than a saved state may. The reader, and the trees made from what it
 // reads, descend a few stack frames per level, so a crafted state of a few
 // thousand levels would overflow a host thread's stack. This follows the
-// reader's own steps (comments, processing instructions before the root, character data,
-// quoted values, entities, and a closing tag that closes the innermost element
-// whatever its name), so it counts the elements the reader opens; what it
-// cannot follow step by step is refused rather than guessed at: a document
-// type, an entity other than a character's, a tag the framework never writes,
-// a processing instruction inside an element. On the way it notes each
+// reader's own steps (comments, processing instructions before the root,
+// character data, quoted values, entities, and a closing tag that closes the
+// innermost element whatever its name), so it counts the elements the reader
+// opens; what it cannot follow step by step is refused rather than guessed
+// at: a document type, an entity other than a character's, a tag the
+// framework never writes, a processing instruction inside an element (before
+// text, the reader steps back onto one for ever). On the way it notes each
 // attribute the plug-in does not read: the reader would make a name of each
 // one the framework keeps for the process's life, inserted in order among all
 // the others, which takes quadratic time over a state with many of them.
