@@ -25,4 +25,16 @@ target_compile_definitions(skarvel_engine_bench PRIVATE $<TARGET_PROPERTY:Skarve
 target_link_libraries(skarvel_engine_bench PRIVATE Skarvel)
 set_target_properties(skarvel_engine_bench PROPERTIES EXCLUDE_FROM_ALL TRUE)
 
+# Restoring and saving a state with many attributes the plug-in does not know.
+add_executable(skarvel_state_bench
+    ${CMAKE_SOURCE_DIR}/bench/state/StateBenchMain.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/TempHome.cpp)
+target_include_directories(skarvel_state_bench PRIVATE
+    ${CMAKE_SOURCE_DIR}
+    ${CMAKE_SOURCE_DIR}/tests
+    $<TARGET_PROPERTY:Skarvel,INCLUDE_DIRECTORIES>)
+target_compile_definitions(skarvel_state_bench PRIVATE $<TARGET_PROPERTY:Skarvel,COMPILE_DEFINITIONS>)
+target_link_libraries(skarvel_state_bench PRIVATE Skarvel)
+set_target_properties(skarvel_state_bench PROPERTIES EXCLUDE_FROM_ALL TRUE)
+
 include(${CMAKE_CURRENT_LIST_DIR}/EditorBench.cmake) # opening the editor, measured

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 // The processor's saved state: the parameter tree as binary XML, with the
 // display language as a root property and the current preset name as an
@@ -96,16 +98,50 @@ bool skipCharacterEntity (TextPointer& p)
     return true;
 }
 
+// The attributes the plug-in reads, on whichever element.
+bool isKnownAttributeName (TextPointer start, TextPointer end)
+{
+    const juce::String name (start, end);
+    return name == "id" || name == "value" || name == uiLanguageProperty.toString() || name == currentPresetAttribute;
+}
+
+// A stretch of a text's bytes.
+using TextSpan = std::pair<const char*, const char*>;
+
+// The text without the given stretches, which lie in it in order.
+juce::String without (const juce::String& text, const std::vector<TextSpan>& spans)
+{
+    if (spans.empty())
+        return text;
+
+    juce::MemoryOutputStream out;
+    auto copied = text.toRawUTF8();
+
+    for (const auto& [start, end] : spans)
+    {
+        out.write (copied, (size_t) (start - copied));
+        copied = end;
+    }
+
+    out.write (copied, std::strlen (copied));
+    return out.toUTF8();
+}
+
 // Whether the framework's XML reader can take the text without nesting
 // deeper than a saved state may. The reader, and the trees made from what it
 // reads, descend a few stack frames per level, so a crafted state of a few
 // thousand levels would overflow a host thread's stack. This follows the
-// reader's own steps (comments, processing instructions, character data,
-// quoted values, entities, and a closing tag that closes the innermost element
-// whatever its name), so it counts the elements the reader opens; what it
-// cannot follow step by step is refused rather than guessed at: a document
-// type, an entity other than a character's, a tag the framework never writes.
-bool isWithinNestingLimit (const juce::String& text)
+// reader's own steps (comments, processing instructions before the root,
+// character data, quoted values, entities, and a closing tag that closes the
+// innermost element whatever its name), so it counts the elements the reader
+// opens; what it cannot follow step by step is refused rather than guessed
+// at: a document type, an entity other than a character's, a tag the
+// framework never writes, a processing instruction inside an element (before
+// text, the reader steps back onto one for ever). On the way it notes each
+// attribute the plug-in does not read: the reader would make a name of each
+// one the framework keeps for the process's life, inserted in order among all
+// the others, which takes quadratic time over a state with many of them.
+bool isWithinNestingLimit (const juce::String& text, std::vector<TextSpan>& unknownAttributes)
 {
     NestingDepth depth (deepestSavedStateNesting);
     auto p = text.getCharPointer();
@@ -140,6 +176,11 @@ bool isWithinNestingLimit (const juce::String& text)
         }
         else if (startsWith (p, "<?"))
         {
+            // Inside an element, the reader steps over one only when an
+            // element follows it; before text it steps back onto it for ever.
+            if (depth.level() > 0)
+                return false;
+
             p += 2;
             if (! skipPast (p, "?>"))
                 return true;
@@ -192,8 +233,12 @@ bool isWithinNestingLimit (const juce::String& text)
                 if (! isNameCharacter (*p))
                     return *p == 0;
 
+                const auto attributeStart = p;
+
                 while (isNameCharacter (*p))
                     ++p;
+
+                const auto isKnown = isKnownAttributeName (attributeStart, p);
 
                 skipSpaces (p);
                 if (*p != '=')
@@ -218,6 +263,9 @@ bool isWithinNestingLimit (const juce::String& text)
                 }
 
                 ++p;
+
+                if (! isKnown)
+                    unknownAttributes.push_back ({ attributeStart.getAddress(), p.getAddress() });
             }
         }
     }
@@ -244,10 +292,44 @@ std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, int sizeInByt
 
     const juce::String xmlText (juce::CharPointer_UTF8 (static_cast<const char*> (text.getData())), usableLength);
 
-    if (! isWithinNestingLimit (xmlText))
+    std::vector<TextSpan> unknownAttributes;
+
+    if (! isWithinNestingLimit (xmlText, unknownAttributes))
         return {};
 
-    return juce::parseXML (xmlText);
+    return juce::parseXML (without (xmlText, unknownAttributes));
+}
+
+// What the plug-in knows of a restored state: the display language on its
+// root and, for each of its parameters, the first PARAM child naming it, with
+// the child's value. Anything else would be saved back with every project,
+// and the framework writes each attribute of a tree by searching those written
+// before it: a state with many of them made every later save take minutes.
+juce::ValueTree knownPartsOf (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& tree)
+{
+    static const juce::Identifier parameterType { "PARAM" };
+    juce::ValueTree known (tree.state.getType());
+
+    if (xml.hasAttribute (uiLanguageProperty))
+        known.setProperty (uiLanguageProperty, xml.getStringAttribute (uiLanguageProperty), nullptr);
+
+    for (const auto* child : xml.getChildIterator())
+    {
+        const auto id = child->getStringAttribute (idProperty);
+
+        if (! child->hasTagName (parameterType) || tree.getParameter (id) == nullptr
+            || known.getChildWithProperty (idProperty, id).isValid())
+            continue;
+
+        juce::ValueTree parameter (parameterType, { { idProperty, id } });
+
+        if (child->hasAttribute (valueProperty))
+            parameter.setProperty (valueProperty, child->getStringAttribute (valueProperty), nullptr);
+
+        known.appendChild (parameter, nullptr);
+    }
+
+    return known;
 }
 
 // The framework's tree gives a parameter without a child element in a restored
@@ -372,7 +454,7 @@ void HalvernSkarvelAudioProcessor::setStateInformation (const void* data, int si
     {
         if (xml->hasTagName (apvts.state.getType()))
         {
-            auto restored = juce::ValueTree::fromXml (*xml);
+            auto restored = knownPartsOf (*xml, apvts);
             keepParametersTheStateLeavesOut (apvts, restored);
             makeParameterValuesSafe (apvts, restored);
             apvts.replaceState (restored);

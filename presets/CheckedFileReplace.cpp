@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -62,11 +64,30 @@ public:
     bool isOpen() const { return descriptor >= 0; }
     int get() const { return descriptor; }
 
-    bool lock (int operation) const
+    bool lockExclusiveUnlessHeld() const
     {
         int result;
-        while ((result = ::flock (descriptor, operation)) != 0 && errno == EINTR) {}
+        while ((result = ::flock (descriptor, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
         return result == 0;
+    }
+
+    // Shares the folder with other writers, waiting out a cleaner for at most
+    // the limit; polling holds nothing meanwhile. A file system without such
+    // locks counts as shared: its cleaner removes nothing.
+    bool shareWithinWaitLimit() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (folderWaitLimitMs);
+
+        for (;;)
+        {
+            if (::flock (descriptor, LOCK_SH | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR))
+                return true;
+
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
     }
 
     // A file system that cannot sync a folder has nothing more to write for it.
@@ -106,7 +127,7 @@ bool writeAndClose (int descriptor, const juce::MemoryOutputStream& bytes)
 }
 } // namespace
 
-bool replaceFileWithText (const juce::File& target, const juce::String& text)
+FileReplace replaceFileWithText (const juce::File& target, const juce::String& text)
 {
     juce::MemoryOutputStream bytes;
     bytes.writeText (text, false, false, "\r\n");
@@ -114,10 +135,10 @@ bool replaceFileWithText (const juce::File& target, const juce::String& text)
     const OpenFolder folder (target.getParentDirectory());
 
     if (! folder.isOpen())
-        return false;
+        return FileReplace::failed;
 
-    // Where the file system has no such locks, the cleaner removes nothing.
-    folder.lock (LOCK_SH);
+    if (! folder.shareWithinWaitLimit())
+        return FileReplace::folderHeldElsewhere;
 
     juce::Random random;
     std::string temporaryName;
@@ -129,11 +150,11 @@ bool replaceFileWithText (const juce::File& target, const juce::String& text)
         descriptor = ::openat (folder.get(), temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
 
         if (descriptor < 0 && errno != EEXIST)
-            return false;
+            return FileReplace::failed;
     }
 
     if (descriptor < 0)
-        return false;
+        return FileReplace::failed;
 
     // rename never removes a folder in the target's place (the framework's
     // fallback copy would remove an empty one) and never leaves a half file.
@@ -141,17 +162,17 @@ bool replaceFileWithText (const juce::File& target, const juce::String& text)
         || ::renameat (folder.get(), temporaryName.c_str(), folder.get(), target.getFileName().toRawUTF8()) != 0)
     {
         ::unlinkat (folder.get(), temporaryName.c_str(), 0);
-        return false;
+        return FileReplace::failed;
     }
 
-    return folder.sync();
+    return folder.sync() ? FileReplace::done : FileReplace::failed;
 }
 
 void removeAbandonedTemporaryFiles (const juce::File& folder)
 {
     const OpenFolder open (folder);
 
-    if (! open.isOpen() || ! open.lock (LOCK_EX | LOCK_NB))
+    if (! open.isOpen() || ! open.lockExclusiveUnlessHeld())
         return;
 
     // The listing gets a descriptor of its own; the lock stays with the first.

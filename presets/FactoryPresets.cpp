@@ -100,8 +100,15 @@ void HalvernPresetManager::initializeFactoryPresets (const std::vector<FactoryPr
         object->setProperty ("plugin", pluginName);
         object->setProperty ("factory", true);
 
-        // A file that cannot be written is not retried: the marker goes down regardless.
-        replaceFileWithText (presetFileIn (folder, preset.name), toPresetFileText (objectVar));
+        // A file that cannot be written is not retried: the marker goes down
+        // regardless. A folder another process holds is left for the next
+        // instance to fill, without the marker, so a start waits for it once.
+        if (replaceFileWithText (presetFileIn (folder, preset.name), toPresetFileText (objectVar))
+            == FileReplace::folderHeldElsewhere)
+        {
+            juce::Logger::writeToLog ("[PresetManager] Factory folder held by another process, factory presets not written");
+            return;
+        }
     }
 
     // A marker that could not be written whole is not written at all, so the

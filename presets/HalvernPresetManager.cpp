@@ -50,8 +50,27 @@ juce::String HalvernPresetManager::getCurrentPresetName() const
     return currentPresetName;
 }
 
+namespace
+{
+// Lone surrogates and numbers beyond U+10FFFF (from a character reference in a
+// saved state, or malformed UTF-8 in a file name) are no text: no page shows
+// them and no other program reads them back.
+bool isUnicodeText (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = (juce::uint32) p.getAndAdvance();
+
+        if (c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+            return false;
+    }
+
+    return true;
+}
+} // namespace
+
 void HalvernPresetManager::setCurrentPresetName (const juce::String& name)
 {
     const std::lock_guard<std::mutex> lock (currentPresetNameLock);
-    currentPresetName = name;
+    currentPresetName = isUnicodeText (name) ? name : juce::String (defaultPresetName);
 }

@@ -54,7 +54,8 @@ public:
     // Writes the factory files unless the Factory folder's version marker is current.
     void initializeFactoryPresets (const std::vector<FactoryPreset>& presets);
 
-    // Safe from the message thread and the host's state thread.
+    // Safe from the message thread and the host's state thread. A name that
+    // is not Unicode text is never kept: the default name takes its place.
     juce::String getCurrentPresetName() const;
     void setCurrentPresetName (const juce::String& name);
 

@@ -95,8 +95,13 @@ bool HalvernPresetManager::savePreset (const juce::String& name)
 
     const auto file = presetFileIn (getUserPresetsDirectory(), name);
 
-    if (! replaceFileWithText (file, toPresetFileText (createPresetState())))
+    if (const auto written = replaceFileWithText (file, toPresetFileText (createPresetState())); written != FileReplace::done)
+    {
+        if (written == FileReplace::folderHeldElsewhere)
+            log ("Preset folder held by another process, not saved: " + fileName);
+
         return false;
+    }
 
     setCurrentPresetName (fileName);
     log ("Preset saved: " + fileName);

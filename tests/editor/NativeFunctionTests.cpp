@@ -172,3 +172,41 @@ TEST (NativeFunctionsWithoutPresets, PresetListIsAnEmptyArray)
     ASSERT_TRUE (view.waitForPage());
     EXPECT_EQ (json (view.callNative ("getPresetList")), "[]");
 }
+
+// Preset files users share, crafted so that the framework's JSON reader would
+// follow them off the stack or past the end of their text: reached by the
+// page's arrow (the step, then the load of the name reached) and loaded by
+// name, each answers false and changes nothing.
+TEST_F (NativeFunctions, CraftedPresetFilesReachedByTheArrowOrLoadedByNameChangeNothing)
+{
+    const auto repeated = [] (const char* text, int times) { return juce::String::repeatedString (text, times); };
+    struct Crafted { const char* name; juce::String text; };
+    const Crafted crafted[] = {
+        { "zz minus before a quote", "[-\"," + repeated ("[", 100000) },
+        { "zz minus before brackets", repeated ("[-],", 100000) },
+        { "zz minus at the end", R"({"parameters": {"time": -)" },
+    };
+
+    for (const auto& c : crafted)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = userFolder().getChildFile (juce::String (c.name) + ".json");
+        ASSERT_TRUE (file.replaceWithText (c.text));
+
+        const auto list = presets().getPresetList();
+        const auto position = list.indexOf (c.name);
+        ASSERT_GE (position, 0);
+        presets().setCurrentPresetName (list[(position + list.size() - 1) % list.size()]);
+        const auto valuesBefore = processor().apvts.copyState().createXml()->toString();
+        const auto currentBefore = presets().getCurrentPresetName();
+        const auto quoted = juce::JSON::toString (c.name);
+
+        EXPECT_EQ (call ("selectNextPreset"), quoted);
+        EXPECT_EQ (call ("loadPreset", quoted), "false");
+        EXPECT_EQ (call ("loadPreset", quoted), "false");
+
+        EXPECT_EQ (processor().apvts.copyState().createXml()->toString(), valuesBefore);
+        EXPECT_EQ (presets().getCurrentPresetName(), currentBefore);
+        EXPECT_TRUE (file.deleteFile());
+    }
+}

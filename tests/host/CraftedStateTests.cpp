@@ -1,7 +1,8 @@
 // Saved states from a project file are outside input: the framework's VST3
 // client reads a private-data trailer at their end, whose size field a crafted
 // project can set to anything, and its XML reader follows every level of
-// nesting with stack frames of its own. The states go to the bundle's
+// nesting with stack frames of its own, and steps back onto a processing
+// instruction inside an element for ever when text follows it. The states go to the bundle's
 // component as a host restores a project, through the framework's hosting.
 
 #include "HostedBundle.h"
@@ -173,13 +174,13 @@ void setComponentState (Steinberg::Vst::IComponent& component, const juce::Memor
     component.setState (&stream);
 }
 
-struct NestedState
+struct UnusableState
 {
     const char* what;
     juce::MemoryBlock bytes;
 };
 
-std::vector<NestedState> nestedStates()
+std::vector<UnusableState> unusableStates()
 {
     const auto elements = [] (int levels) { return repeated ("<a>", levels) + repeated ("</a>", levels); };
 
@@ -188,6 +189,9 @@ std::vector<NestedState> nestedStates()
         { "30 000 levels of elements", binaryStateOf (stateTextAround (elements (30000))) },
         { "30 000 levels in the name of an entity, which the reader reads as elements",
           binaryStateOf (stateTextAround ("&" + repeated ("<a>", 30000) + ";")) },
+        { "a processing instruction inside the root, before text, which the reader steps back onto for ever",
+          binaryStateOf (stateTextAround ("<?x?>t")) },
+        { "a processing instruction inside a child, before text", binaryStateOf (stateTextAround ("<Note><?x?>t</Note>")) },
         { "30 000 levels in an entity of the document type",
           binaryStateOf (R"(<?xml version="1.0"?><!DOCTYPE Parameters [<!ENTITY e ")" + repeated ("<a>", 30000) + R"(">]>)"
                          R"(<Parameters currentPreset="Nested"><PARAM id="time" value="1234.0"/>&e;</Parameters>)") },
@@ -195,7 +199,7 @@ std::vector<NestedState> nestedStates()
 }
 } // namespace
 
-TEST (CraftedState, DeepNestingOnASmallHostStackIsUnusableAndANormalStateStillRestores)
+TEST (CraftedState, DeepNestingAndLoopingShapesOnASmallHostStackAreUnusableAndANormalStateStillRestores)
 {
     auto plugin = hostedBundle (48000.0, 512);
     ASSERT_NE (plugin, nullptr);
@@ -205,7 +209,7 @@ TEST (CraftedState, DeepNestingOnASmallHostStackIsUnusableAndANormalStateStillRe
     ASSERT_NE (visitor.component, nullptr);
     auto& component = *visitor.component;
 
-    for (const auto& row : nestedStates())
+    for (const auto& row : unusableStates())
     {
         SCOPED_TRACE (row.what);
         std::string before, after;
@@ -230,7 +234,7 @@ TEST (CraftedState, DeepNestingOnASmallHostStackIsUnusableAndANormalStateStillRe
 
     ASSERT_TRUE (time.has_value());
     EXPECT_DOUBLE_EQ (*time, 1234.0);
-    EXPECT_NE (componentState (component).find ("<Note><a><b/></a></Note>"), std::string::npos);
+    EXPECT_EQ (componentState (component).find ("<Note>"), std::string::npos) << "only what the plug-in knows is kept";
 }
 
 TEST (CraftedState, TrailerSizesThatDoNotFitLeaveTheStateWholeAndReadNothingOutside)

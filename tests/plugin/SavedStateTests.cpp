@@ -227,17 +227,66 @@ TEST_F (SavedState, ParametersWithoutAValueOrAChild)
     EXPECT_EQ (normalised ("spread"), spread);
 }
 
-TEST_F (SavedState, ForeignAttributesAndChildrenAreKeptInPlace)
+TEST_F (SavedState, OnlyWhatThePluginKnowsIsKept)
 {
     restore (blockOf (stateText (R"( extra="1" currentPreset="Old" uiLanguage="fr")",
-                                 R"(<PARAM id="wet" value="12.5"/><Note text="a &lt;b&gt; &amp; &quot;c&quot;"/>)")));
+                                 R"(<PARAM id="wet" value="12.5" extra="2"/><Note text="a &lt;b&gt; &amp; &quot;c&quot;"/>)"
+                                 R"(<PARAM id="unknown" value="1.0"/><PARAM id="wet" value="50.0"/><Other id="dry" value="5.0"/>)")));
     presets.setCurrentPresetName ("New");
 
     const auto text = textOf (save());
 
-    EXPECT_EQ (text.find (R"(<Parameters extra="1" currentPreset="New" uiLanguage="fr">)"), text.find ("<Parameters")) << text;
-    EXPECT_NE (text.find (R"(<Note text="a &lt;b&gt; &amp; &quot;c&quot;"/>)"), std::string::npos) << text;
+    EXPECT_EQ (text.find (R"(<Parameters uiLanguage="fr" currentPreset="New">)"), text.find ("<Parameters")) << text;
     EXPECT_NE (text.find (R"(<PARAM id="wet" value="12.5"/>)"), std::string::npos) << text;
+    EXPECT_NE (text.find (R"(<PARAM id="dry" value="100.0"/>)"), std::string::npos) << text;
+
+    for (const auto* foreign : { "extra", "Note", "unknown", "Other", R"(value="50.0")" })
+        EXPECT_EQ (text.find (foreign), std::string::npos) << foreign << " in " << text;
+}
+
+// The framework writes each attribute of a tree by searching those before it,
+// so a save that carried them all would take minutes (bench/state prints it).
+TEST_F (SavedState, FourHundredThousandUnknownRootAttributesAreNotKept)
+{
+    std::string attributes;
+    for (int i = 0; i < 400000; ++i)
+        attributes += " a" + std::to_string (i) + "=\"1\"";
+
+    restore (blockOf (stateText (attributes + R"( currentPreset="Many")", R"(<PARAM id="wet" value="12.5"/>)")));
+
+    EXPECT_EQ (presets.getCurrentPresetName(), "Many");
+    EXPECT_FLOAT_EQ (plain ("wet"), 12.5f);
+    EXPECT_FALSE (processor.apvts.state.hasProperty ("a0"));
+    EXPECT_FALSE (processor.apvts.state.hasProperty ("a399999"));
+    EXPECT_EQ (processor.apvts.state.getNumProperties(), 0);
+}
+
+TEST_F (SavedState, NamesThatAreNotTextRestoreAsTheDefaultAndAreNeverSavedBack)
+{
+    struct Case { const char* attribute; const char* expectedUtf8; };
+    const Case cases[] = {
+        { "&#xD800;", "Default" },
+        { "a&#xdfff;b", "Default" },
+        { "&#55296;", "Default" },
+        { "&#x110000;", "Default" },
+        { "&#xFFFFFFFF;", "Default" },
+        { "\xed\xa0\x80", "Default" },
+        { "&#x1F600; &#xFFFF; &#x10FFFF;", "\xf0\x9f\x98\x80 \xef\xbf\xbf \xf4\x8f\xbf\xbf" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attribute);
+        presets.setCurrentPresetName ("Kept");
+
+        restore (blockOf (stateText (std::string (" currentPreset=\"") + c.attribute + "\"")));
+
+        const auto expected = juce::String::fromUTF8 (c.expectedUtf8);
+        EXPECT_EQ (presets.getCurrentPresetName(), expected);
+        const auto saved = juce::parseXML (juce::String::fromUTF8 (textOf (save()).c_str()));
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getStringAttribute ("currentPreset"), expected);
+    }
 }
 
 TEST_F (SavedState, MarkupInTheNameSurvivesTheRoundTrip)
@@ -389,7 +438,7 @@ TEST_F (SavedState, NestingUpToTheLimitIsKeptAndDeeperIsUnusable)
     EXPECT_EQ (processor.stateRestoreCounter.load(), counter + 2);
     EXPECT_FLOAT_EQ (plain ("wet"), 12.5f);
     EXPECT_EQ (presets.getCurrentPresetName(), "Nested");
-    EXPECT_NE (savedAtTheLimit.find (repeated ("<a>", deepestSavedStateNesting - 2) + "<a/>"), std::string::npos) << savedAtTheLimit;
+    EXPECT_EQ (savedAtTheLimit.find ("<a"), std::string::npos) << "only what the plug-in knows is kept: " << savedAtTheLimit;
 }
 
 TEST_F (SavedState, OnlyWhatTheReaderNestsCountsAndEntitiesItWouldReadAsElementsAreRefused)
@@ -399,7 +448,7 @@ TEST_F (SavedState, OnlyWhatTheReaderNestsCountsAndEntitiesItWouldReadAsElements
     const Case cases[] = {
         { "openings in a comment", "", "<!--" + manyOpenings + "-->", true },
         { "openings in character data", "", "<Note><![CDATA[" + manyOpenings + "]]></Note>", true },
-        { "openings in a processing instruction", "<?note " + manyOpenings + "?>", "<?note " + manyOpenings + "?>", true },
+        { "openings in a processing instruction", "<?note " + manyOpenings + "?>", "", true },
         { "openings in quoted values", "", "<Note text=\"" + manyOpenings + "\" other='" + manyOpenings + "'/>", true },
         { "escaped openings", "", repeated ("&lt;a&gt; &#60;a&#62; &#x3C;a&#x3e; &LT;", 1000), true },
         { "a thousand elements side by side", "", repeated ("<a/><a x=\"1\"></a>", 1000), true },
@@ -407,6 +456,10 @@ TEST_F (SavedState, OnlyWhatTheReaderNestsCountsAndEntitiesItWouldReadAsElements
         { "a document type", "<!DOCTYPE Parameters>", "", false },
         { "an entity the framework never writes", "", "<Note text=\"&nbsp;\"/>", false },
         { "an entity whose name holds elements", "", "&<a><a></a></a>;", false },
+        // Before text, the reader steps back onto the instruction for ever.
+        { "a processing instruction inside the root, before text", "", R"(<?x?>t<PARAM id="wet" value="10.0"/>)", false },
+        { "a processing instruction inside a child, before text", "", R"(<Note><?x?> t</Note>)", false },
+        { "a processing instruction inside the root, before an element", "", R"(<?x?><PARAM id="wet" value="10.0"/>)", false },
     };
 
     for (const auto& c : cases)

@@ -41,6 +41,12 @@ std::vector<Broken> brokenTexts()
         { "not UTF-8", std::string ("\xff\xfe\x00{\x01", 5) },
         { "a cut UTF-8 sequence", std::string ("{\"parameters\": {\"\xe2\x82", 19) },
         { "ten megabytes of nothing useful", "[" + repeated ("0, ", 3500000) + "0]" },
+        // After a "-", the framework's reader takes any character as a digit.
+        { "a minus before a quote, then deep nesting", "[-\"," + repeated ("[", 100000) },
+        { "a minus before each closing bracket, each comma then a level deeper", repeated ("[-],", 100000) },
+        { "a minus before a quote, then a number too long for the reader", "[-\", 99999999999999999999999]" },
+        { "a minus at the end", R"({"parameters": {"time": -)" },
+        { "a minus and white space at the end", "[- \t" },
     };
 }
 } // namespace

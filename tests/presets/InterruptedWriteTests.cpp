@@ -1,7 +1,8 @@
-// Preset writes killed at any moment, and writes in flight in another
-// process: what a listing, a load and the factory test make of them, and what
-// is left on disk after the next start. The writers are this program again,
-// as child processes, killed with SIGKILL.
+// Preset writes killed at any moment, writes in flight in another process,
+// and a process frozen while it holds the folders: what a listing, a load,
+// a save and the factory test make of them, and what is left on disk after
+// the next start. The writers are this program again, as child processes,
+// killed with SIGKILL.
 
 #include "support/CapturedLog.h"
 #include "support/ChildJob.h"
@@ -13,9 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 namespace
@@ -67,6 +75,27 @@ const ChildJob startsUntilKilled ("first-starts-until-killed", []
             tellTheTest ("started");
     }
 
+    return 0;
+});
+
+// Holds both preset folders as a start-up cleaning does, tells the test, and
+// freezes there, as a process stopped by a debugger or by SIGSTOP would.
+const ChildJob holdsTheFoldersFrozen ("holds-the-folders-frozen", []
+{
+    const CapturedLog quiet;
+    HalvernSkarvelAudioProcessor processor;
+    const auto& presets = processor.presetManager;
+
+    for (const auto& folder : { presets.getFactoryPresetsDirectory(), presets.getUserPresetsDirectory() })
+    {
+        const auto descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+
+        if (descriptor < 0 || ::flock (descriptor, LOCK_EX) != 0)
+            return 1;
+    }
+
+    tellTheTest ("holding");
+    ::raise (SIGSTOP);
     return 0;
 });
 
@@ -214,4 +243,48 @@ TEST_F (InterruptedWrites, WritesInFlightInAnotherProcessAreNeitherListedNorDist
     EXPECT_EQ (saver.waitForExit(), 0) << "saves that failed, beside " << starts << " starts";
     EXPECT_TRUE (firstWrongList.isEmpty()) << firstWrongList.joinIntoString (", ");
     EXPECT_EQ (entriesOf (userFolder()), juce::StringArray (savedName + ".json"));
+}
+
+TEST_F (InterruptedWrites, AFrozenProcessHoldingTheFoldersHoldsNeitherASaveNorANewInstance)
+{
+    HalvernSkarvelAudioProcessor processor;
+    auto& presets = processor.presetManager;
+    auto& wet = *processor.apvts.getParameter ("wet");
+    const auto file = userFolder().getChildFile (savedName + ".json");
+    const auto marker = factoryFolder().getChildFile (factoryVersionMarkerName);
+
+    wet.setValueNotifyingHost (savedWetLevels[0]);
+    ASSERT_TRUE (presets.savePreset (savedName));
+    const auto saved = file.loadFileAsString();
+
+    {
+        ChildJobProcess holder ("holds-the-folders-frozen");
+        ASSERT_EQ (holder.readLine(), std::optional<std::string> ("holding"));
+        ASSERT_TRUE (marker.deleteFile()) << "so that a new instance writes the factory set";
+
+        wet.setValueNotifyingHost (savedWetLevels[1]);
+        const auto saveStarted = std::chrono::steady_clock::now();
+        EXPECT_FALSE (presets.savePreset (savedName));
+        const auto saveEnded = std::chrono::steady_clock::now();
+        EXPECT_EQ (file.loadFileAsString(), saved) << "the old file is kept";
+
+        {
+            HalvernSkarvelAudioProcessor newInstance;
+            EXPECT_FALSE (marker.exists()) << "the factory set is left for a later instance";
+        }
+
+        const auto instanceEnded = std::chrono::steady_clock::now();
+        std::cout << "held folders: the save answered after "
+                  << std::chrono::duration<double> (saveEnded - saveStarted).count() << " s, a new instance came and went in "
+                  << std::chrono::duration<double> (instanceEnded - saveEnded).count() << " s" << std::endl;
+
+        holder.kill();
+    }
+
+    EXPECT_TRUE (presets.savePreset (savedName));
+    EXPECT_NE (file.loadFileAsString(), saved);
+
+    HalvernSkarvelAudioProcessor afterwards;
+    EXPECT_EQ (afterwards.presetManager.getPresetList(), listOf ([] { auto names = factoryNames(); names.add (savedName); return names; }()));
+    EXPECT_TRUE (marker.existsAsFile());
 }

@@ -108,6 +108,8 @@ TEST_F (PresetFile, ValueKindsClampOrFallBackToTheDefault)
         { "5e-4294967297", 0.0f },
         { "0e99999999999999999999", 0.0f },
         { "0.5e+00000000000000000000000", 0.5f },
+        // The reader lets white space follow the sign.
+        { "- \t99999999999999999999999", 0.0f },
         { "\"0.5\"", feedbackDefault },
         { "null", feedbackDefault },
         { "[0.5]", feedbackDefault },

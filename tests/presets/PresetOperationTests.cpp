@@ -172,6 +172,8 @@ TEST_F (PresetOperations, LoadingFromAFileNamesThePresetAfterTheFile)
         { ".json", ".json" },
         { "Plain", "Plain" },
         { "Elsewhere.preset", "Elsewhere" },
+        // A lone surrogate's bytes: a file name, but no text.
+        { "\xed\xa0\x80 Take.json", "Default" },
     };
     const auto folder = home.folder().getChildFile ("chosen");
     folder.createDirectory();
@@ -180,7 +182,7 @@ TEST_F (PresetOperations, LoadingFromAFileNamesThePresetAfterTheFile)
     {
         SCOPED_TRACE (c.fileName);
         log.clear();
-        const auto file = folder.getChildFile (c.fileName);
+        const auto file = folder.getChildFile (juce::String::fromUTF8 (c.fileName));
         ASSERT_TRUE (file.replaceWithText (R"({"parameters": {"mod": 0.5}})"));
         setNormalised ("mod", 0.0f);
 
