@@ -79,8 +79,6 @@ TEST (EditorLife, OpeningsLeaveDescriptorsThreadsAndMemoryWhereTheyWereAndNoZomb
     if (needsDisplay())
         GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
 
-    installHostXErrorHandler();
-
     bare_host::Module module;
     ASSERT_TRUE (module.ok);
     bare_host::Instance instance (*module.factory);
