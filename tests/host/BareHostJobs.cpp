@@ -33,6 +33,7 @@
 #include "support/ProcessTree.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <future>
 #include <thread>
 
 using namespace Steinberg;
@@ -75,17 +76,25 @@ struct ClosableHostWindow : HostWindow
     bool closeRequested = false;
 };
 
-// Whether the page shows in the host's window within the time, as screenshots see it.
+// Whether the page shows in the host's window within the time, as screenshots
+// see it. They are taken on another thread: the host's own keeps running the
+// plug-in's messages meanwhile, as a real host's does (on a busy machine a
+// screenshot takes seconds, and the page loads only while they run).
 bool pageShowsIn (HostWindow& window, int withinMs)
 {
+    const auto area = window.getScreenBounds().withSize (700, 196);
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) withinMs;
 
     while (juce::Time::getMillisecondCounter() < end)
     {
-        pumpFor (250);
-        if (const auto shot = screenshotOf (window.getScreenBounds().withSize (700, 196)))
-            if (paperShare (*shot) >= 0.5f)
-                return true;
+        pumpFor (100);
+        auto shot = std::async (std::launch::async, [area] { return screenshotOf (area); });
+
+        while (shot.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready)
+            pumpFor (20);
+
+        if (const auto image = shot.get(); image.has_value() && paperShare (*image) >= 0.5f)
+            return true;
     }
 
     return false;
