@@ -7,9 +7,10 @@ file(GLOB SKARVEL_HOST_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/
 skarvel_add_host_program(skarvel_host_tests
     SOURCES ${SKARVEL_HOST_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp
             ${CMAKE_SOURCE_DIR}/tests/support/ChildJob.cpp
-    LIBRARIES GTest::gtest)
+    LIBRARIES GTest::gtest X11)
 
-add_test(NAME host COMMAND ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests>)
+# (the editor-window tests start displays of their own and run in entries below)
+add_test(NAME host COMMAND ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests> --gtest_filter=-EditorInHostWindow.*)
 
 # A failed or refused creation must leave nothing behind (a sanitized build
 # checks that itself: valgrind cannot run it).
@@ -35,3 +36,17 @@ add_test(NAME host_editor_life
          COMMAND timeout -k 10 1200 xvfb-run -a -s "-screen 0 1280x800x24"
                  ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests> --gtest_filter=EditorLife.*)
 set_tests_properties(host_editor_life PROPERTIES ENVIRONMENT "GTEST_COLOR=0")
+
+# The editor in a host's window on displays the tests start themselves (Xvfb,
+# with openbox or without a window manager), in bare hosts with Xlib's default
+# X error handling.
+add_test(NAME host_editor_window
+         COMMAND timeout -k 10 900 ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests>
+                 --gtest_filter=EditorInHostWindow.*:-EditorInHostWindow.EveryOpeningShowsItsPageWhileEveryCpuIsBusy)
+set_tests_properties(host_editor_window PROPERTIES ENVIRONMENT "GTEST_COLOR=0")
+
+# A hundred openings while every CPU is busy: run alone, since it loads them all.
+add_test(NAME host_openings_under_load
+         COMMAND timeout -k 10 1800 ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests>
+                 --gtest_filter=EditorInHostWindow.EveryOpeningShowsItsPageWhileEveryCpuIsBusy)
+set_tests_properties(host_openings_under_load PROPERTIES ENVIRONMENT "GTEST_COLOR=0" RUN_SERIAL TRUE)

@@ -1,7 +1,5 @@
 #include "EditorHarness.h"
 
-#include <dlfcn.h>
-
 namespace juce::detail
 {
 // The framework's own dispatch step (its modal loops are compiled out of plug-ins).
@@ -31,24 +29,6 @@ void pumpFor (int milliseconds)
 
 namespace
 {
-// Hosts install their own X error handler; without one, Xlib ends the process
-// on the first error, such as a window-manager property looked up under Xvfb,
-// where no window manager runs.
-void installHostXErrorHandler()
-{
-    using ErrorHandler = int (*) (void*, void*);
-    static const bool installed = []
-    {
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-            if (auto* setHandler = reinterpret_cast<ErrorHandler (*) (ErrorHandler)> (dlsym (x11, "XSetErrorHandler")))
-                return setHandler ([] (void*, void*) { return 0; }), true;
-
-        return false;
-    }();
-
-    ASSERT_TRUE (installed);
-}
-
 struct HostWindow : juce::DocumentWindow
 {
     HostWindow() : juce::DocumentWindow ("Skarvel", juce::Colours::black, 0, true) {}
@@ -58,7 +38,6 @@ struct HostWindow : juce::DocumentWindow
 
 OpenEditor::OpenEditor (HalvernSkarvelAudioProcessor& processor, bool showNow)
 {
-    installHostXErrorHandler();
     windowInstance = std::make_unique<HostWindow>();
     editorInstance.reset (dynamic_cast<HalvernSkarvelAudioProcessorEditor*> (processor.createEditor()));
     static_cast<HostWindow&> (*windowInstance).setContentNonOwned (editorInstance.get(), true);
@@ -69,7 +48,6 @@ OpenEditor::OpenEditor (HalvernSkarvelAudioProcessor& processor, bool showNow)
 
 OpenEditor::OpenEditor (HalvernSkarvelAudioProcessor& processor, InsideHostWindow)
 {
-    installHostXErrorHandler();
     windowInstance = std::make_unique<HostWindow>();
     windowInstance->setBounds (20, 20, 700, 196);
     windowInstance->setVisible (true);

@@ -1,6 +1,7 @@
 // A bare host in a process of its own, for what a test cannot do to itself:
-// be killed with the editor open, or unload the module and live on. These are
-// the host tests' child jobs:
+// be killed with the editor open, unload the module and live on, or meet a
+// display of its own (with or without a window manager). These are the host
+// tests' child jobs:
 //
 //   bare-host-opens-the-editor, bare-host-shows-the-page,
 //   bare-host-shows-the-page-opened-on-a-thread
@@ -22,6 +23,20 @@
 //       releases the view at once, as a scanner's probe; then releases
 //       everything and unloads the module. Live on a moment after the last
 //       round.
+//   bare-host-hides-and-closes-the-editor-window
+//       With the page on screen, hide and show the host's window a hundred
+//       times with the editor's window focused, then close it through the
+//       window manager: says "hidden <n>" at each hiding and "closed" once
+//       the view is removed.
+//   bare-host-attaches-shows-and-closes
+//       Attach the editor to a window not yet shown, show it until the page
+//       appears, close it. Exits with 3 when the page never showed.
+//   bare-host-opens-once-and-unloads
+//       Open the editor until its helper runs, close it, unload the module,
+//       say "unloaded" and live on five seconds without reaping anything.
+//   bare-host-opens-the-editor-again-and-again
+//       A hundred openings in one window, each closed once its page shows:
+//       says "shown after <ms>" for each, or "not shown" after 30 s.
 
 #include "BareHost.h"
 #include "HostDisplay.h"
@@ -33,6 +48,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -78,12 +94,56 @@ struct EditorView
     IPlugView* view;
 };
 
+// A host window the user can close: the host then removes the view.
+struct ClosableHostWindow : HostWindow
+{
+    void closeButtonPressed() override { closeRequested = true; }
+    bool closeRequested = false;
+};
+
+// Whether the page shows in the host's window within the time, as screenshots
+// see it. They are taken on another thread: the host's own keeps running the
+// plug-in's messages meanwhile, as a real host's does (on a busy machine a
+// screenshot takes seconds, and the page loads only while they run).
+bool pageShowsIn (HostWindow& window, int withinMs)
+{
+    const auto area = window.getScreenBounds().withSize (700, 196);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) withinMs;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        pumpFor (100);
+        auto shot = std::async (std::launch::async, [area] { return screenshotOf (area); });
+
+        while (shot.wait_for (std::chrono::milliseconds (0)) != std::future_status::ready)
+            pumpFor (20);
+
+        if (const auto image = shot.get(); image.has_value() && paperShare (*image) >= 0.5f)
+            return true;
+    }
+
+    return false;
+}
+
+bool pumpUntil (const std::function<bool()>& condition, int withinMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) withinMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        pumpFor (20);
+    }
+
+    return true;
+}
+
 enum class Opening { onThisThread, onAThreadThatEnds };
 
 int keepOpen (bool untilThePageShows, Opening opening = Opening::onThisThread)
 {
-    installHostXErrorHandler();
-
     bare_host::Module module;
     if (! module.ok)
         return 2;
@@ -112,13 +172,8 @@ int keepOpen (bool untilThePageShows, Opening opening = Opening::onThisThread)
 
     if (untilThePageShows)
     {
-        for (;;)
-        {
-            pumpFor (250);
-            if (const auto shot = screenshotOf (window.getScreenBounds().withSize (700, 196)))
-                if (paperShare (*shot) >= 0.5f)
-                    break;
-        }
+        while (! pageShowsIn (window, 60000))
+        {}
 
         tellTheTest ("page on screen");
     }
@@ -129,8 +184,6 @@ int keepOpen (bool untilThePageShows, Opening opening = Opening::onThisThread)
 
 int unloadRounds (int rounds, bool openEditor)
 {
-    installHostXErrorHandler();
-
     HostWindow window;
     window.setBounds (40, 40, 700, 196);
     window.setVisible (true);
@@ -172,8 +225,6 @@ int unloadRounds (int rounds, bool openEditor)
 // A host that keeps dispatching while one helper is stopped: every step must return.
 int withAStoppedHelper()
 {
-    installHostXErrorHandler();
-
     auto module = std::make_unique<bare_host::Module>();
     if (! module->ok)
         return 2;
@@ -253,6 +304,146 @@ int viewWithoutADisplay()
     return 0;
 }
 
+int hideAndClose()
+{
+    bare_host::Module module;
+    if (! module.ok)
+        return 2;
+
+    bare_host::HostFrame frame;
+    EditorView editor (*module.factory);
+    if (editor.view == nullptr)
+        return 2;
+
+    ClosableHostWindow window;
+    window.setBounds (40, 40, 700, 196);
+    window.setVisible (true);
+
+    if (! editor.attach (frame, window) || ! pageShowsIn (window, 30000))
+        return 3;
+
+    for (int round = 0; round < 100; ++round)
+    {
+        if (! pumpUntil ([&] { return focusEditorIn (window); }, 10000))
+            return 4;
+
+        pumpFor (100);
+        window.setVisible (false);
+        tellTheTest ("hidden " + std::to_string (round + 1));
+        pumpFor (150);
+        window.setVisible (true);
+        pumpFor (150);
+    }
+
+    if (! pumpUntil ([&] { return focusEditorIn (window); }, 10000))
+        return 4;
+
+    closeThroughWindowManager (window);
+
+    if (! pumpUntil ([&] { return window.closeRequested; }, 10000))
+        return 5;
+
+    editor.view->removed();
+    editor.view->setFrame (nullptr);
+    window.setVisible (false);
+    pumpFor (500);
+    tellTheTest ("closed");
+    return 0;
+}
+
+int attachShowAndClose()
+{
+    bare_host::Module module;
+    if (! module.ok)
+        return 2;
+
+    bare_host::HostFrame frame;
+    EditorView editor (*module.factory);
+    if (editor.view == nullptr)
+        return 2;
+
+    HostWindow window;
+    window.setBounds (40, 40, 700, 196);
+
+    if (! editor.attach (frame, window))
+        return 2;
+
+    window.setVisible (true);
+    const auto shown = pageShowsIn (window, 30000);
+
+    editor.view->removed();
+    editor.view->setFrame (nullptr);
+    window.setVisible (false);
+    pumpFor (500);
+    return shown ? 0 : 3;
+}
+
+int openOnceAndUnload()
+{
+    {
+        HostWindow window;
+        window.setBounds (40, 40, 700, 196);
+        window.setVisible (true);
+
+        bare_host::Module module;
+        if (! module.ok)
+            return 2;
+
+        bare_host::HostFrame frame;
+        EditorView editor (*module.factory);
+        if (editor.view == nullptr || ! editor.attach (frame, window))
+            return 2;
+
+        pumpUntil (helperRunning, 10000);
+        pumpFor (300);
+        editor.view->removed();
+        editor.view->setFrame (nullptr);
+    }
+
+    tellTheTest ("unloaded");
+    std::this_thread::sleep_for (std::chrono::seconds (5));
+    return 0;
+}
+
+int openAgainAndAgain()
+{
+    bare_host::Module module;
+    if (! module.ok)
+        return 2;
+
+    bare_host::Instance instance (*module.factory);
+    if (! instance.ok)
+        return 2;
+
+    HostWindow window;
+    window.setBounds (40, 40, 700, 196);
+    window.setVisible (true);
+    pumpFor (200);
+
+    for (int opening = 0; opening < 100; ++opening)
+    {
+        auto* view = instance.controller->createView (Vst::ViewType::kEditor);
+        if (view == nullptr)
+            return 2;
+
+        bare_host::HostFrame frame;
+        view->setFrame (&frame);
+        if (view->attached (window.getWindowHandle(), kPlatformTypeX11EmbedWindowID) != kResultOk)
+            return 2;
+
+        const auto start = juce::Time::getMillisecondCounter();
+        const auto shown = pageShowsIn (window, 30000);
+        tellTheTest (shown ? "shown after " + std::to_string (juce::Time::getMillisecondCounter() - start) : "not shown");
+
+        view->removed();
+        view->setFrame (nullptr);
+        view->release();
+        pumpFor (100);
+    }
+
+    return 0;
+}
+
 const ChildJob opensTheEditor ("bare-host-opens-the-editor", [] { return keepOpen (false); });
 const ChildJob showsThePage ("bare-host-shows-the-page", [] { return keepOpen (true); });
 const ChildJob showsThePageOpenedOnAThread ("bare-host-shows-the-page-opened-on-a-thread",
@@ -261,4 +452,8 @@ const ChildJob viewWithoutADisplayJob ("bare-host-makes-a-view-without-a-display
 const ChildJob withAStoppedHelperJob ("bare-host-with-a-stopped-helper", withAStoppedHelper);
 const ChildJob unloadsAfterEditors ("bare-host-unloads-after-editors", [] { return unloadRounds (100, true); });
 const ChildJob unloadsAfterProbes ("bare-host-unloads-after-probes", [] { return unloadRounds (100, false); });
+const ChildJob hidesAndClosesTheWindow ("bare-host-hides-and-closes-the-editor-window", hideAndClose);
+const ChildJob attachesShowsAndCloses ("bare-host-attaches-shows-and-closes", attachShowAndClose);
+const ChildJob opensOnceAndUnloads ("bare-host-opens-once-and-unloads", openOnceAndUnload);
+const ChildJob opensAgainAndAgain ("bare-host-opens-the-editor-again-and-again", openAgainAndAgain);
 } // namespace

@@ -83,8 +83,6 @@ TEST (EditorLife, OpeningsLeaveDescriptorsThreadsAndMemoryWhereTheyWereAndNoZomb
     if (needsDisplay())
         GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
 
-    installHostXErrorHandler();
-
     bare_host::Module module;
     ASSERT_TRUE (module.ok);
     bare_host::Instance instance (*module.factory);
@@ -267,8 +265,6 @@ TEST (EditorLife, HelperAndEngineHoldNoneOfTheHostsDescriptors)
     if (needsDisplay())
         GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
 
-    installHostXErrorHandler();
-
     // What a host holds without close-on-exec: a session's file, a pipe it watches for end of file.
     const juce::TemporaryFile sessionFile;
     ASSERT_TRUE (sessionFile.getFile().replaceWithText ("audio"));
@@ -405,8 +401,6 @@ TEST (EditorLife, ViewNeverOnScreenStartsNoHelper)
 {
     if (needsDisplay())
         GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
-
-    installHostXErrorHandler();
 
     bare_host::Module module;
     ASSERT_TRUE (module.ok);

@@ -1,20 +1,14 @@
 #include "HostDisplay.h"
 
-#include <dlfcn.h>
+#include <X11/Xlib.h>
+
+#include <memory>
 
 namespace juce::detail
 {
 // The framework's own dispatch step (its modal loops are compiled out here).
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce::detail
-
-void installHostXErrorHandler()
-{
-    using ErrorHandler = int (*) (void*, void*);
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-        if (auto* setHandler = reinterpret_cast<ErrorHandler (*) (ErrorHandler)> (dlsym (x11, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
-}
 
 void pumpFor (int milliseconds)
 {
@@ -55,4 +49,68 @@ float paperShare (const juce::Image& image)
         }
 
     return total > 0 ? (float) paper / (float) total : 0.0f;
+}
+
+namespace
+{
+// A connection of the test's own, with Xlib's default error handling: a
+// mistake of the test ends the host as any other X error would.
+using Connection = std::unique_ptr<Display, decltype (&XCloseDisplay)>;
+
+Connection connect()
+{
+    return { XOpenDisplay (nullptr), &XCloseDisplay };
+}
+} // namespace
+
+bool focusEditorIn (HostWindow& window)
+{
+    const auto display = connect();
+    if (display == nullptr)
+        return false;
+
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    const auto host = (Window) window.getWindowHandle();
+
+    if (host == 0 || XQueryTree (display.get(), host, &root, &parent, &children, &count) == 0)
+        return false;
+
+    bool focused = false;
+
+    // The editor's window is the host window's one visible child of its size.
+    for (unsigned int i = 0; i < count && ! focused; ++i)
+    {
+        XWindowAttributes attributes;
+
+        if (XGetWindowAttributes (display.get(), children[i], &attributes) != 0
+            && attributes.map_state == IsViewable && attributes.c_class == InputOutput && attributes.width >= 100)
+        {
+            XSetInputFocus (display.get(), children[i], RevertToParent, CurrentTime);
+            XSync (display.get(), False);
+            focused = true;
+        }
+    }
+
+    XFree (children);
+    return focused;
+}
+
+void closeThroughWindowManager (HostWindow& window)
+{
+    const auto display = connect();
+    if (display == nullptr)
+        return;
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window) window.getWindowHandle();
+    event.xclient.message_type = XInternAtom (display.get(), "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // from a pager or the user, not the application
+
+    XSendEvent (display.get(), DefaultRootWindow (display.get()), False,
+                SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync (display.get(), False);
 }

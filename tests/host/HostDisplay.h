@@ -6,10 +6,6 @@
 
 // What the host tests that show the bundle's editor need of the X display.
 
-// Hosts install their own X error handler; without one, Xlib ends the process
-// on the first error, such as a window-manager property looked up under Xvfb.
-void installHostXErrorHandler();
-
 // Dispatches the host's messages (and so the plug-in's, through the host's
 // run loop) for a while.
 void pumpFor (int milliseconds);
@@ -27,3 +23,11 @@ struct HostWindow : juce::DocumentWindow
     HostWindow() : juce::DocumentWindow ("Skarvel", juce::Colours::darkgrey, 0, true) {}
     void closeButtonPressed() override {}
 };
+
+// Gives the keyboard focus to the editor's own window inside the host's
+// window, as a click into the editor does; false while it is not on screen.
+bool focusEditorIn (HostWindow& window);
+
+// Asks the window manager to close the window, as its title bar's close
+// button does.
+void closeThroughWindowManager (HostWindow& window);

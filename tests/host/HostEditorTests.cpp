@@ -100,8 +100,6 @@ protected:
         if (std::getenv ("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
 
-        installHostXErrorHandler();
-
         juce::String error;
         plugin = hostedBundle (48000.0, 512, &error);
         ASSERT_NE (plugin, nullptr) << error;

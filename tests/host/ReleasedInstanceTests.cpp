@@ -41,8 +41,6 @@ TEST (ReleasedInstance, OpenViewKeepsItsPageAndGoesCleanly)
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs an X display (CTest runs this under Xvfb)";
 
-    installHostXErrorHandler();
-
     auto* module = dlopen (bundleBinary().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE (module, nullptr) << dlerror();
     auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry"));
