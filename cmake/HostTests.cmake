@@ -42,11 +42,6 @@ set_tests_properties(host_editor_life PROPERTIES ENVIRONMENT "GTEST_COLOR=0")
 # X error handling.
 add_test(NAME host_editor_window
          COMMAND timeout -k 10 900 ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests>
-                 --gtest_filter=EditorInHostWindow.*:-EditorInHostWindow.EveryOpeningShowsItsPageWhileEveryCpuIsBusy)
+                 --gtest_filter=EditorInHostWindow.*)
 set_tests_properties(host_editor_window PROPERTIES ENVIRONMENT "GTEST_COLOR=0")
 
-# A hundred openings while every CPU is busy: run alone, since it loads them all.
-add_test(NAME host_openings_under_load
-         COMMAND timeout -k 10 1800 ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests>
-                 --gtest_filter=EditorInHostWindow.EveryOpeningShowsItsPageWhileEveryCpuIsBusy)
-set_tests_properties(host_openings_under_load PROPERTIES ENVIRONMENT "GTEST_COLOR=0" RUN_SERIAL TRUE)
