@@ -161,9 +161,9 @@ Usage usageOfProcessesStartedSince (const std::set<int>& before, int millisecond
 
     // A process that ended meanwhile no longer says what it used: it counts for nothing, not less.
     long ticks = 0;
-    for (const auto& [pid, before] : ticksBefore)
-        if (const auto after = cpuTicksOf (pid); after >= before)
-            ticks += after - before;
+    for (const auto& [pid, ticksAtStart] : ticksBefore)
+        if (const auto after = cpuTicksOf (pid); after >= ticksAtStart)
+            ticks += after - ticksAtStart;
 
     usage.cpuShare = (double) ticks / (double) sysconf (_SC_CLK_TCK) / ran.count();
 
