@@ -29,9 +29,16 @@ void pumpFor (int milliseconds)
 
 namespace
 {
+// Made at its size before it goes on the desktop: put there while being made,
+// the framework maps it at 1x1, and a busy window manager can keep it so.
 struct HostWindow : juce::DocumentWindow
 {
-    HostWindow() : juce::DocumentWindow ("Skarvel", juce::Colours::black, 0, true) {}
+    HostWindow() : juce::DocumentWindow ("Skarvel", juce::Colours::black, 0, false)
+    {
+        setBounds (20, 20, 700, 196);
+        addToDesktop();
+    }
+
     void closeButtonPressed() override {}
 };
 } // namespace
@@ -49,7 +56,6 @@ OpenEditor::OpenEditor (HalvernSkarvelAudioProcessor& processor, bool showNow)
 OpenEditor::OpenEditor (HalvernSkarvelAudioProcessor& processor, InsideHostWindow)
 {
     windowInstance = std::make_unique<HostWindow>();
-    windowInstance->setBounds (20, 20, 700, 196);
     windowInstance->setVisible (true);
 
     editorInstance.reset (dynamic_cast<HalvernSkarvelAudioProcessorEditor*> (processor.createEditor()));

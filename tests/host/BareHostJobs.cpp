@@ -149,7 +149,6 @@ int keepOpen (bool untilThePageShows, Opening opening = Opening::onThisThread)
         return 2;
 
     HostWindow window;
-    window.setBounds (40, 40, 700, 196);
     window.setVisible (true);
 
     bare_host::HostFrame frame;
@@ -185,7 +184,6 @@ int keepOpen (bool untilThePageShows, Opening opening = Opening::onThisThread)
 int unloadRounds (int rounds, bool openEditor)
 {
     HostWindow window;
-    window.setBounds (40, 40, 700, 196);
     window.setVisible (true);
     pumpFor (100);
 
@@ -316,7 +314,6 @@ int hideAndClose()
         return 2;
 
     ClosableHostWindow window;
-    window.setBounds (40, 40, 700, 196);
     window.setVisible (true);
 
     if (! editor.attach (frame, window) || ! pageShowsIn (window, 30000))
@@ -363,7 +360,6 @@ int attachShowAndClose()
         return 2;
 
     HostWindow window;
-    window.setBounds (40, 40, 700, 196);
 
     if (! editor.attach (frame, window))
         return 2;
@@ -382,7 +378,6 @@ int openOnceAndUnload()
 {
     {
         HostWindow window;
-        window.setBounds (40, 40, 700, 196);
         window.setVisible (true);
 
         bare_host::Module module;
@@ -416,7 +411,6 @@ int openAgainAndAgain()
         return 2;
 
     HostWindow window;
-    window.setBounds (40, 40, 700, 196);
     window.setVisible (true);
     pumpFor (200);
 

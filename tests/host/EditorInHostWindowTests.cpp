@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -49,13 +50,21 @@ std::string nameOf (int pid)
     return name;
 }
 
+// The CPUs this process may run on (a CI machine's share, not the whole box).
+int cpusOfThisProcess()
+{
+    cpu_set_t cpus;
+    CPU_ZERO (&cpus);
+    return sched_getaffinity (0, sizeof (cpus), &cpus) == 0 ? std::max (1, CPU_COUNT (&cpus)) : 1;
+}
+
 // Every CPU kept busy by processes of its own for as long as it lives.
 class FullCpuLoad
 {
 public:
     FullCpuLoad()
     {
-        for (unsigned int i = 0; i < std::max (1u, std::thread::hardware_concurrency()); ++i)
+        for (int i = 0; i < cpusOfThisProcess(); ++i)
         {
             char* arguments[] = { const_cast<char*> ("sh"), const_cast<char*> ("-c"),
                                   const_cast<char*> ("while :; do :; done"), nullptr };
@@ -154,11 +163,7 @@ TEST (EditorInHostWindow, ASlowSettingsToolLeavesNoZombieInTheHost)
     folder.getFile().deleteRecursively();
 }
 
-// Not in the regular runs yet: now and then, some way into the hundred openings
-// under openbox, the host's window stands inside a 1x1 top-level window of the
-// host's process and no page is seen again (the screenshots find its area black).
-// Whether the host program or the plug-in does that is not known yet.
-TEST (EditorInHostWindow, DISABLED_EveryOpeningShowsItsPageWhileEveryCpuIsBusy)
+TEST (EditorInHostWindow, EveryOpeningShowsItsPageWhileEveryCpuIsBusy)
 {
     const OwnXServer server (OwnXServer::WindowManager::openbox);
     ASSERT_FALSE (server.display().empty()) << "Xvfb or openbox did not start";

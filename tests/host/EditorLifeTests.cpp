@@ -89,7 +89,6 @@ TEST (EditorLife, OpeningsLeaveDescriptorsThreadsAndMemoryWhereTheyWereAndNoZomb
     ASSERT_TRUE (instance.ok);
 
     HostWindow window;
-    window.setBounds (40, 40, 700, 196);
     window.setVisible (true);
     pumpFor (200);
 
@@ -285,7 +284,6 @@ TEST (EditorLife, HelperAndEngineHoldNoneOfTheHostsDescriptors)
     ASSERT_TRUE (instance.ok);
 
     HostWindow window;
-    window.setBounds (40, 40, 700, 196);
     window.setVisible (true);
 
     const auto before = childrenOf (getpid());
@@ -435,7 +433,6 @@ TEST (EditorLife, ViewNeverOnScreenStartsNoHelper)
 
     // Attached to a host window that is not mapped.
     HostWindow window;
-    window.setBounds (40, 40, 700, 196);
     // Made visible and hidden again, so that the window is surely unmapped.
     window.setVisible (true);
     window.setVisible (false);

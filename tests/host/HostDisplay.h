@@ -17,10 +17,18 @@ std::optional<juce::Image> screenshotOf (juce::Rectangle<int> area);
 // editor's black nor an empty white view counts.
 float paperShare (const juce::Image& image);
 
-// A top-level window like a host's, which the user cannot close.
+// A top-level window like a host's, which the user cannot close, made at its
+// size and shown with setVisible. (Put on the desktop while being made, the
+// framework maps the window at 1x1 before it has a size, and a window manager
+// busy at that moment can keep it at 1x1 for good, hiding the editor.)
 struct HostWindow : juce::DocumentWindow
 {
-    HostWindow() : juce::DocumentWindow ("Skarvel", juce::Colours::darkgrey, 0, true) {}
+    HostWindow() : juce::DocumentWindow ("Skarvel", juce::Colours::darkgrey, 0, false)
+    {
+        setBounds (40, 40, 700, 196);
+        addToDesktop();
+    }
+
     void closeButtonPressed() override {}
 };
 

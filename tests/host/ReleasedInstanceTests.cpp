@@ -73,7 +73,6 @@ TEST (ReleasedInstance, OpenViewKeepsItsPageAndGoesCleanly)
 
     HostFrame frame;
     HostWindow window;
-    window.setBounds (40, 40, 700, 196);
     window.setVisible (true);
     pumpFor (200);
 
