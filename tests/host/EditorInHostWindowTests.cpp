@@ -64,7 +64,7 @@ class FullCpuLoad
 public:
     FullCpuLoad()
     {
-        for (int i = 0; i < cpusOfThisProcess(); ++i)
+        for (int i = 0, cpus = cpusOfThisProcess(); i < cpus; ++i)
         {
             char* arguments[] = { const_cast<char*> ("sh"), const_cast<char*> ("-c"),
                                   const_cast<char*> ("while :; do :; done"), nullptr };
