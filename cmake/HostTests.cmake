@@ -48,7 +48,6 @@ set_tests_properties(host_editor_window PROPERTIES ENVIRONMENT "GTEST_COLOR=0")
 # A hundred openings while the test keeps every CPU busy: alone, so that it
 # neither starves the other tests nor is starved further by them.
 add_test(NAME host_openings_under_load
-         COMMAND timeout -k 10 3000 ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests>
+         COMMAND timeout -k 10 1200 ${SKARVEL_TEST_LAUNCHER} $<TARGET_FILE:skarvel_host_tests>
                  --gtest_filter=EditorInHostWindow.EveryOpening*)
 set_tests_properties(host_openings_under_load PROPERTIES ENVIRONMENT "GTEST_COLOR=0" RUN_SERIAL TRUE)
-

@@ -14,6 +14,7 @@
 
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "support/HostWindow.h"
 #include "support/ProcessTree.h"
 #include "support/TempHome.h"
 
@@ -76,12 +77,6 @@ constexpr const char* phaseLabels[numPhases] {
 };
 
 using Opening = std::vector<std::optional<double>>;
-
-struct HostWindow : juce::DocumentWindow
-{
-    HostWindow() : juce::DocumentWindow ("Skarvel", juce::Colours::black, 0, true) {}
-    void closeButtonPressed() override {}
-};
 
 // Hosts install their own X error handler; without one, Xlib ends the process
 // on the first error, such as a window-manager property looked up under Xvfb.
@@ -154,8 +149,7 @@ Opening measureOpening (HalvernSkarvelAudioProcessor& processor, HelperProcessWa
     Opening figures (numPhases);
     helpers.reset();
 
-    auto window = std::make_unique<HostWindow>();
-    window->setTopLeftPosition (20, 20);
+    auto window = std::make_unique<HostWindow> (juce::Colours::black, juce::Rectangle<int> { 20, 20, 700, 196 });
 
     // What a host does when the user opens the editor; all of it on the GUI thread.
     const auto requested = epochMs();
@@ -323,8 +317,7 @@ void printHiddenEditorUsage (HalvernSkarvelAudioProcessor& processor)
         printUsage ("made, never on screen", process_tree::usageOfProcessesStartedSince (before, measuredMs, runLoop));
     }
 
-    HostWindow window;
-    window.setBounds (20, 20, 700, 196);
+    HostWindow window (juce::Colours::black, { 20, 20, 700, 196 });
     window.setVisible (true);
     std::unique_ptr<HalvernSkarvelAudioProcessorEditor> editor (
         dynamic_cast<HalvernSkarvelAudioProcessorEditor*> (processor.createEditor()));
@@ -382,8 +375,7 @@ int main (int argc, char** argv)
 
     // A host has its own windows on screen before the user opens an editor.
     {
-        HostWindow hostsOwnWindow;
-        hostsOwnWindow.setBounds (20, 20, 700, 196);
+        HostWindow hostsOwnWindow (juce::Colours::black, { 20, 20, 700, 196 });
         hostsOwnWindow.setVisible (true);
         pumpUntil ([] { return false; }, 500);
     }

@@ -1,5 +1,7 @@
 #include "EditorHarness.h"
 
+#include "support/HostWindow.h"
+
 namespace juce::detail
 {
 // The framework's own dispatch step (its modal loops are compiled out of plug-ins).
@@ -29,23 +31,15 @@ void pumpFor (int milliseconds)
 
 namespace
 {
-// Made at its size before it goes on the desktop: put there while being made,
-// the framework maps it at 1x1, and a busy window manager can keep it so.
-struct HostWindow : juce::DocumentWindow
+std::unique_ptr<HostWindow> makeHostWindow()
 {
-    HostWindow() : juce::DocumentWindow ("Skarvel", juce::Colours::black, 0, false)
-    {
-        setBounds (20, 20, 700, 196);
-        addToDesktop();
-    }
-
-    void closeButtonPressed() override {}
-};
+    return std::make_unique<HostWindow> (juce::Colours::black, juce::Rectangle<int> { 20, 20, 700, 196 });
+}
 } // namespace
 
 OpenEditor::OpenEditor (HalvernSkarvelAudioProcessor& processor, bool showNow)
 {
-    windowInstance = std::make_unique<HostWindow>();
+    windowInstance = makeHostWindow();
     editorInstance.reset (dynamic_cast<HalvernSkarvelAudioProcessorEditor*> (processor.createEditor()));
     static_cast<HostWindow&> (*windowInstance).setContentNonOwned (editorInstance.get(), true);
 
@@ -55,7 +49,7 @@ OpenEditor::OpenEditor (HalvernSkarvelAudioProcessor& processor, bool showNow)
 
 OpenEditor::OpenEditor (HalvernSkarvelAudioProcessor& processor, InsideHostWindow)
 {
-    windowInstance = std::make_unique<HostWindow>();
+    windowInstance = makeHostWindow();
     windowInstance->setVisible (true);
 
     editorInstance.reset (dynamic_cast<HalvernSkarvelAudioProcessorEditor*> (processor.createEditor()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/HostWindow.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -16,21 +18,6 @@ std::optional<juce::Image> screenshotOf (juce::Rectangle<int> area);
 // The page's aged paper: warm, light pixels, red above blue. Neither the
 // editor's black nor an empty white view counts.
 float paperShare (const juce::Image& image);
-
-// A top-level window like a host's, which the user cannot close, made at its
-// size and shown with setVisible. (Put on the desktop while being made, the
-// framework maps the window at 1x1 before it has a size, and a window manager
-// busy at that moment can keep it at 1x1 for good, hiding the editor.)
-struct HostWindow : juce::DocumentWindow
-{
-    HostWindow() : juce::DocumentWindow ("Skarvel", juce::Colours::darkgrey, 0, false)
-    {
-        setBounds (40, 40, 700, 196);
-        addToDesktop();
-    }
-
-    void closeButtonPressed() override {}
-};
 
 // Gives the keyboard focus to the editor's own window inside the host's
 // window, as a click into the editor does; false while it is not on screen.
