@@ -37,7 +37,9 @@ export:set_range (0, 48000)
 assert (export:set_preset ("a3f5e4c8-2d6b-4f43-9f1e-5b0c7d9e8a11"), "no float export preset")
 assert (export:run_export (), "the export failed")
 
+-- Out before the teardown, which now and then aborts (and a pipe's buffer dies with it).
 print ("exported")
+io.stdout:flush ()
 
 close_session ()
 quit ()
